@@ -1,0 +1,71 @@
+#pragma once
+// The whole directory in memory: the records of Address.dbd, the names of Address.dbn, the streets
+// of Address.dbs and the current order (file order, or one of the two index files).
+
+#include "directory/address_record.h"
+#include "directory/big_array.h"
+#include "directory/string_list.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+inline constexpr const char* kRecordsFile = "Address.dbd";
+inline constexpr const char* kNamesFile = "Address.dbn";
+inline constexpr const char* kStreetsFile = "Address.dbs";
+inline constexpr const char* kAddressIndexFile = "Address.iad";
+inline constexpr const char* kNameIndexFile = "Address.ina";
+
+class TDirectoryStore {
+public:
+    // Loads the five files of folder (empty: the current directory, by bare name). Reads the
+    // records, sets the file order, reads the names, then the streets. A file that cannot be opened
+    // raises EFOpenError with its bare name and loading stops there; memory that cannot be had
+    // raises EOutOfMemory and leaves the store empty. Either way the store stays usable: what
+    // was loaded before the failure is kept and the parts not reached are empty.
+    void LoadDirectory(const std::filesystem::path& folder = {});
+
+    // Makes the order of kind current. skPhone is the file order; skAddress and skName read
+    // Address.iad / Address.ina anew. A missing index file changes nothing; a short one replaces
+    // only the positions it reaches; entries outside 0 to N - 1 leave their position as it was.
+    // Never throws for a file; nothing is reported.
+    void SetOrder(TSearchKind kind);
+
+    // Releases everything; the store is empty afterwards.
+    void Release();
+
+    std::int32_t RecordCount() const { return recordCount_; }
+    std::span<const std::int32_t> Order() const { return order_.span(); }
+    std::span<const TAddressRecord> Records() const { return records_.span(); }
+    std::span<const char> Names() const { return names_.span(); }
+    const TStringList& Streets() const { return streets_; }
+    // True while the current order is the file order (Order[i] == i for every i).
+    bool IsFileOrder() const { return fileOrder_; }
+
+    // The record at position i of the current order; 0 <= i < RecordCount().
+    const TAddressRecord& OrderedRecords(std::int32_t i) const {
+        return records_[static_cast<std::size_t>(order_[static_cast<std::size_t>(i)])];
+    }
+
+    // A record's name: from its NameOffset up to the next NUL, or to the end of the names when no
+    // NUL follows; empty when the offset lies outside the names.
+    std::string_view NameOf(const TAddressRecord& r) const;
+    // A record's street: line Street - 1 of the streets, empty when it has no line.
+    std::string_view StreetOf(const TAddressRecord& r) const;
+
+private:
+    void LoadRecords(const std::filesystem::path& folder);
+    void LoadNames(const std::filesystem::path& folder);
+    void LoadStreets(const std::filesystem::path& folder);
+    void ReadIndex(const char* fileName);
+
+    TBigArray<std::int32_t> order_;
+    TBigArray<TAddressRecord> records_;
+    TBigArray<char> names_;
+    TStringList streets_;
+    std::int32_t recordCount_ = 0;
+    bool fileOrder_ = true;
+    std::filesystem::path folder_;
+};

@@ -1,0 +1,43 @@
+#include "directory/string_list.h"
+
+#include "directory/exceptions.h"
+#include "directory/file_io.h"
+
+void TStringList::Add(std::string_view s) {
+    spans_.push_back({text_.size(), s.size()});
+    text_.append(s);
+}
+
+void TStringList::AddStrings(const TStringList& other) {
+    for (int i = 0; i < other.Count(); ++i)
+        Add(other.Strings(i));
+}
+
+void TStringList::Clear() {
+    text_.clear();
+    spans_.clear();
+}
+
+void TStringList::SetText(std::string_view bytes) {
+    std::string text;
+    std::vector<Span> spans;
+    SplitLines(bytes, [&](std::size_t begin, std::size_t length) { spans.push_back({begin, length}); });
+    std::size_t end = spans.empty() ? 0 : spans.back().begin + spans.back().length;
+    text.assign(bytes.substr(0, end));
+    text_ = std::move(text);
+    spans_ = std::move(spans);
+}
+
+void TStringList::LoadFromFile(const std::string& fileName, std::string_view shownName) {
+    TFileHandle file(fileName, fmOpenRead);
+    if (!file.IsOpen())
+        throw EFOpenError(shownName.empty() ? std::string_view(fileName) : shownName);
+    std::int64_t size = file.Size();
+    std::string bytes;
+    if (size > 0) {
+        bytes.resize(static_cast<std::size_t>(size));
+        std::int64_t got = FileRead(file.Get(), bytes.data(), bytes.size());
+        bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    }
+    SetText(bytes);
+}

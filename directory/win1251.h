@@ -1,0 +1,26 @@
+#pragma once
+// Windows-1251, the directory's text encoding. Data stay bytes; a text is decoded only where it
+// meets a widget or the terminal, and a typed text is encoded before it is compared byte for byte.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The character of one byte; the one unassigned byte, 0x98, is U+FFFD.
+char16_t Win1251ToUnicode(unsigned char byte);
+
+std::u16string Win1251ToUtf16(std::string_view bytes);
+std::string Win1251ToUtf8(std::string_view bytes);
+
+// Encodes a text; nullopt when a character has no Windows-1251 byte (such a text can match no
+// record, so it is never replaced by a byte that could). Invalid UTF-8 counts as such a character.
+std::optional<std::string> Utf16ToWin1251(std::u16string_view text);
+std::optional<std::string> Utf8ToWin1251(std::string_view text);
+
+// The capital of a character, as a field that turns letters into capitals makes it: one character
+// to one, and a character whose capital Windows-1251 cannot hold stays as it is.
+char16_t UpperChar(char16_t c);
+std::u16string UpperText(std::u16string_view text);
+
+std::u16string Utf8ToUtf16(std::string_view text, bool* valid = nullptr);
+std::string Utf16ToUtf8(std::u16string_view text);

@@ -1,0 +1,12 @@
+#pragma once
+// The walk of a search: every position of the current order, all of them, and the matches in that
+// order into the selection.
+
+#include "directory/directory_store.h"
+#include "search/choice.h"
+#include "search/criteria.h"
+
+// Replaces choice with the record numbers of the positions of the store's current order whose
+// record matches, in order. Leaves choice as it was and raises EOutOfMemory when memory for the
+// result cannot be had.
+void SearchDirectory(const TDirectoryStore& store, const TSearchCriteria& criteria, TChoice& choice);

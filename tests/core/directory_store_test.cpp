@@ -1,0 +1,212 @@
+#include "directory/directory_store.h"
+#include "directory/exceptions.h"
+#include "directory/record_text.h"
+#include "support/directory_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace {
+
+std::vector<std::int32_t> OrderOf(const TDirectoryStore& s) {
+    return {s.Order().begin(), s.Order().end()};
+}
+
+// Five records whose names, streets and phones tell them apart.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<TFixtureEntry> entries;
+        for (int i = 0; i < 5; ++i)
+            entries.push_back({100000 + i, "NAME" + std::to_string(i), static_cast<std::int16_t>(1 + i % 2),
+                               std::to_string(i + 1), static_cast<std::int16_t>(i), 0});
+        WriteDirectory(dir.Path(), entries, {"FIRST", "SECOND"}, std::vector<std::int32_t>{1, 3, 0, 2, 4},
+                       std::vector<std::int32_t>{4, 3, 2, 1, 0});
+    }
+    std::string Load() {
+        try {
+            store.LoadDirectory(dir.Path());
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return {};
+    }
+    void ExpectConsistent() {
+        for (std::int32_t i = 0; i < store.RecordCount(); ++i)
+            EXPECT_EQ(&store.OrderedRecords(i), &store.Records()[store.Order()[i]]) << i;
+    }
+    TTempDir dir;
+    TDirectoryStore store;
+};
+
+TEST_F(StoreTest, LoadsEverythingInFileOrder) {
+    ASSERT_EQ(Load(), "");
+    ASSERT_EQ(store.RecordCount(), 5);
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(store.IsFileOrder());
+    ExpectConsistent();
+    EXPECT_EQ(store.Records()[3].Phone, 100003);
+    EXPECT_EQ(store.NameOf(store.Records()[3]), "NAME3");
+    EXPECT_EQ(store.StreetOf(store.Records()[0]), "FIRST");
+    EXPECT_EQ(store.StreetOf(store.Records()[1]), "SECOND");
+    EXPECT_EQ(store.Streets().Count(), 2);
+    EXPECT_EQ(store.Names().size(), 30u);
+}
+
+TEST_F(StoreTest, SetOrderReadsTheIndexFilesAnewAndComesBackToFileOrder) {
+    ASSERT_EQ(Load(), "");
+    store.SetOrder(skName);
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{4, 3, 2, 1, 0}));
+    EXPECT_FALSE(store.IsFileOrder());
+    ExpectConsistent();
+    store.SetOrder(skAddress);
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{1, 3, 0, 2, 4}));
+    store.SetOrder(skPhone);
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
+    EXPECT_TRUE(store.IsFileOrder());
+
+    WriteBytes(dir / "Address.ina", IndexBytes({0, 1, 2, 4, 3}));
+    store.SetOrder(skName);
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{0, 1, 2, 4, 3}));
+    ExpectConsistent();
+}
+
+TEST_F(StoreTest, IndexFileFailuresKeepWhatTheFileDoesNotReplace) {
+    ASSERT_EQ(Load(), "");
+    struct Case {
+        const char* what;
+        std::string ina;
+        std::vector<std::int32_t> expected;
+    };
+    const Case cases[] = {
+        {"short: two entries", IndexBytes({4, 3}), {4, 3, 2, 3, 4}},
+        {"partial trailing entry ignored", IndexBytes({4, 3}) + std::string("\x01\x00", 2), {4, 3, 2, 3, 4}},
+        {"longer: the first 4N bytes count", IndexBytes({4, 3, 2, 1, 0, 7, 8}), {4, 3, 2, 1, 0}},
+        {"entries outside 0..N-1 keep their position", IndexBytes({-1, 5, 2, 1, 2147483647}), {0, 1, 2, 1, 4}},
+        {"empty file", "", {0, 1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        store.SetOrder(skPhone);
+        WriteBytes(dir / "Address.ina", c.ina);
+        store.SetOrder(skName);
+        EXPECT_EQ(OrderOf(store), c.expected) << c.what;
+        ExpectConsistent();
+    }
+    // A missing index file leaves the current order exactly as it was, without a message.
+    WriteBytes(dir / "Address.ina", IndexBytes({4, 3, 2, 1, 0}));
+    store.SetOrder(skName);
+    std::filesystem::remove(dir / "Address.iad");
+    store.SetOrder(skAddress);
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{4, 3, 2, 1, 0}));
+    ExpectConsistent();
+}
+
+TEST_F(StoreTest, RecordsFileSizeGivesWholeRecordsOnly) {
+    std::string bytes = ReadBytes(dir / "Address.dbd");
+    WriteBytes(dir / "Address.dbd", bytes.substr(0, 50));
+    ASSERT_EQ(Load(), "");
+    EXPECT_EQ(store.RecordCount(), 2);
+    WriteBytes(dir / "Address.dbd", "");
+    ASSERT_EQ(Load(), "");
+    EXPECT_EQ(store.RecordCount(), 0);
+    store.SetOrder(skName);
+    store.SetOrder(skAddress);
+    EXPECT_TRUE(store.Order().empty());
+}
+
+TEST_F(StoreTest, MissingStreetFileRaisesOnceAndKeepsTheRest) {
+    std::filesystem::remove(dir / "Address.dbs");
+    EXPECT_EQ(Load(), "Cannot open file Address.dbs");
+    EXPECT_EQ(store.RecordCount(), 5);
+    EXPECT_EQ(store.Streets().Count(), 0);
+    EXPECT_EQ(store.NameOf(store.Records()[2]), "NAME2");
+    EXPECT_EQ(store.StreetOf(store.Records()[0]), "");
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
+}
+
+TEST_F(StoreTest, MissingRecordsOrNamesFileStopsWithASoundStore) {
+    std::filesystem::remove(dir / "Address.dbn");
+    EXPECT_EQ(Load(), "Cannot open file Address.dbn");
+    EXPECT_EQ(store.RecordCount(), 5);
+    EXPECT_EQ(store.NameOf(store.Records()[1]), "");
+    EXPECT_TRUE(store.Names().empty());
+
+    std::filesystem::remove(dir / "Address.dbd");
+    EXPECT_EQ(Load(), "Cannot open file Address.dbd");
+    EXPECT_EQ(store.RecordCount(), 0);
+    EXPECT_TRUE(store.Records().empty());
+    EXPECT_EQ(store.Streets().Count(), 0);
+
+    TDirectoryStore none;
+    try {
+        none.LoadDirectory(dir / "no-such-folder");
+        FAIL();
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Cannot open file Address.dbd");
+    }
+    EXPECT_EQ(none.RecordCount(), 0);
+}
+
+TEST_F(StoreTest, ReleaseEmptiesTheStore) {
+    ASSERT_EQ(Load(), "");
+    store.Release();
+    EXPECT_EQ(store.RecordCount(), 0);
+    EXPECT_TRUE(store.Records().empty());
+    EXPECT_TRUE(store.Names().empty());
+    EXPECT_EQ(store.Streets().Count(), 0);
+    store.Release();  // twice is harmless
+}
+
+TEST(StoreInvariants, BrokenReferencesReadAsEmptyOrStayInsideTheData) {
+    TTempDir dir;
+    const std::string names("ABC\0DEF", 7);  // the last name has no NUL
+    std::vector<TAddressRecord> records = {
+        MakeRecord(1, -5, "1", 0, 0, 0),        // offset before the names
+        MakeRecord(2, 7, "1", 0, 0, 3),         // offset at the end of the names
+        MakeRecord(3, 4, "0123456789", 0, 0, 1),// name runs to the end; house without NUL
+        MakeRecord(4, 3, "", 0, 0, -1),         // offset at a NUL: empty name
+        MakeRecord(5, 1, "33-A\0XYZ", 0, 0, 2), // house stops at its NUL
+    };
+    WriteBytes(dir / "Address.dbd", RecordBytes(records));
+    WriteBytes(dir / "Address.dbn", names);
+    WriteBytes(dir / "Address.dbs", "ONE\nTWO");
+    TDirectoryStore store;
+    store.LoadDirectory(dir.Path());
+    auto r = store.Records();
+    EXPECT_EQ(store.NameOf(r[0]), "");
+    EXPECT_EQ(store.NameOf(r[1]), "");
+    EXPECT_EQ(store.NameOf(r[2]), "DEF");
+    EXPECT_EQ(store.NameOf(r[3]), "");
+    EXPECT_EQ(store.NameOf(r[4]), "BC");
+    EXPECT_EQ(HouseText(r[2]), "0123456789");
+    EXPECT_EQ(HouseText(r[4]), "33-A");
+    EXPECT_EQ(store.StreetOf(r[0]), "");
+    EXPECT_EQ(store.StreetOf(r[1]), "");
+    EXPECT_EQ(store.StreetOf(r[3]), "");
+    EXPECT_EQ(store.StreetOf(r[2]), "ONE");
+}
+
+TEST(RecordText, ShowsExtremeFieldValuesSignWidened) {
+    TTempDir dir;
+    TAddressRecord r = MakeRecord(-1, 0, "123456789", -1, static_cast<std::int16_t>(0x8000), 1);
+    TAddressRecord zero = MakeRecord(2147483647, 0, "", 0, 32767, 1);
+    WriteBytes(dir / "Address.dbd", RecordBytes({r, zero}));
+    WriteBytes(dir / "Address.dbn", std::string("X\0", 2));
+    WriteBytes(dir / "Address.dbs", "S");
+    TDirectoryStore store;
+    store.LoadDirectory(dir.Path());
+    const auto& a = store.Records()[0];
+    const auto& b = store.Records()[1];
+    const std::vector<std::string> expectA = {"-1", "X", "S", "123456789", "-1", "-32768"};
+    const std::vector<std::string> expectB = {"2147483647", "X", "S", "", "0", "32767"};
+    for (int c = 0; c < kColumnCount; ++c) {
+        EXPECT_EQ(RecordCellText(store, a, c), expectA[static_cast<std::size_t>(c)]) << c;
+        EXPECT_EQ(RecordCellText(store, b, c), expectB[static_cast<std::size_t>(c)]) << c;
+    }
+    EXPECT_EQ(RecordCellText(store, a, 6), "");
+    EXPECT_EQ(RecordCellText(store, a, -1), "");
+}
+
+}  // namespace
