@@ -1,0 +1,237 @@
+#include "tools/csv_directory.h"
+
+#include "directory/win1251.h"
+
+#include <csv.h>
+
+#include <array>
+#include <cstdio>
+#include <limits>
+#include <optional>
+
+namespace {
+
+constexpr std::array<std::string_view, 6> kHeader = {"phone", "name", "street", "house", "kvart", "index"};
+
+// "12-34-56" and "123456": digits, with any "-" dropped; the value must fit a signed 32-bit phone.
+std::optional<std::int32_t> ParsePhone(std::string_view text) {
+    std::int64_t value = 0;
+    bool digits = false;
+    for (char c : text) {
+        if (c == '-')
+            continue;
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<std::int32_t>::max())
+            return std::nullopt;
+        digits = true;
+    }
+    if (!digits)
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+// An optional "-" and decimal digits within signed 16 bits; empty is 0.
+std::optional<std::int16_t> ParseShort(std::string_view text) {
+    if (text.empty())
+        return std::int16_t{0};
+    bool negative = text.front() == '-';
+    if (negative)
+        text.remove_prefix(1);
+    if (text.empty())
+        return std::nullopt;
+    std::int32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+        if (value > 32768)
+            return std::nullopt;
+    }
+    if (negative)
+        value = -value;
+    if (value > 32767)
+        return std::nullopt;
+    return static_cast<std::int16_t>(value);
+}
+
+// Encodes a field to Windows-1251, in capitals when asked; on failure says why in problem.
+std::optional<std::string> EncodeField(std::string_view utf8, bool capitals, std::string_view what,
+                                       std::string& problem) {
+    bool valid = true;
+    std::u16string text = Utf8ToUtf16(utf8, &valid);
+    if (!valid) {
+        problem = std::string(what) + " is not valid UTF-8";
+        return std::nullopt;
+    }
+    if (capitals)
+        text = UpperText(text);
+    std::optional<std::string> bytes = Utf16ToWin1251(text);
+    if (!bytes) {
+        for (char16_t c : text) {
+            if (!Utf16ToWin1251(std::u16string_view(&c, 1))) {
+                char code[16];
+                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+                problem = std::string(what) + " holds a character Windows-1251 cannot hold (" + code + ")";
+                break;
+            }
+        }
+        if (problem.empty())
+            problem = std::string(what) + " holds a character Windows-1251 cannot hold";
+    }
+    return bytes;
+}
+
+class TCsvReader {
+public:
+    explicit TCsvReader(TCsvDirectory& out) : out_(out) { Restart(); }
+    ~TCsvReader() { csv_free(&parser_); }
+    TCsvReader(const TCsvReader&) = delete;
+    TCsvReader& operator=(const TCsvReader&) = delete;
+
+    void Read(std::string_view text) {
+        if (text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);
+        // The text goes to the parser one physical line at a time, so every record knows the line
+        // it starts on and a quoting fault can be reported where it is.
+        std::int64_t line = 1;
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            std::size_t nl = text.find('\n', pos);
+            std::size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
+            line_ = line;
+            endedWithLineBreak_ = false;
+            std::size_t length = end - pos;
+            if (csv_parse(&parser_, text.data() + pos, length, OnField, OnRecord, this) != length) {
+                Fail(line, "the quoting is broken (a quote inside an unquoted field, or text after a closing quote)");
+                Restart();
+                recordStart_ = line + 1;
+            } else if (endedWithLineBreak_) {
+                recordStart_ = line + 1;
+            }
+            pos = end;
+            ++line;
+        }
+        line_ = line;
+        if (csv_fini(&parser_, OnField, OnRecord, this) != 0)
+            Fail(recordStart_, "a quoted field is never closed");
+        if (!headerSeen_)
+            Fail(1, "the header line \"phone,name,street,house,kvart,index\" is missing");
+    }
+
+private:
+    static void OnField(void* data, std::size_t length, void* self) {
+        auto* r = static_cast<TCsvReader*>(self);
+        r->endedWithLineBreak_ = false;
+        std::string_view field(static_cast<const char*>(data), data ? length : 0);
+        if (r->fieldCount_ < r->fields_.size())
+            r->fields_[r->fieldCount_].assign(field);
+        else
+            r->fields_.emplace_back(field);
+        ++r->fieldCount_;
+    }
+
+    static void OnRecord(int terminator, void* self) {
+        auto* r = static_cast<TCsvReader*>(self);
+        if (r->fieldCount_ > 0)
+            r->Record();
+        r->fieldCount_ = 0;
+        r->endedWithLineBreak_ = terminator == '\n';
+        r->recordStart_ = r->line_;
+    }
+
+    void Restart() {
+        csv_free(&parser_);
+        csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL);
+        // RFC 4180: blanks around a field are part of it.
+        csv_set_space_func(&parser_, [](unsigned char) { return 0; });
+        fieldCount_ = 0;
+    }
+
+    void Fail(std::int64_t line, std::string message) {
+        out_.Errors.push_back({line, std::move(message)});
+    }
+
+    void Record() {
+        const std::int64_t line = recordStart_;
+        if (!headerSeen_) {
+            headerSeen_ = true;
+            bool good = fieldCount_ == kHeader.size();
+            for (std::size_t i = 0; good && i < kHeader.size(); ++i)
+                good = fields_[i] == kHeader[i];
+            if (!good)
+                Fail(line, "the header must be \"phone,name,street,house,kvart,index\"");
+            return;
+        }
+        if (fieldCount_ != kHeader.size()) {
+            Fail(line, "6 fields expected, " + std::to_string(fieldCount_) + " found");
+            return;
+        }
+        std::string problems;
+        auto problem = [&](std::string text) {
+            if (!problems.empty())
+                problems += "; ";
+            problems += text;
+        };
+        TCsvEntry e;
+        e.Line = line;
+        if (auto phone = ParsePhone(fields_[0]))
+            e.Phone = *phone;
+        else
+            problem("the phone \"" + fields_[0] + "\" is not a number");
+
+        auto text = [&](const std::string& field, bool capitals, std::string_view what, std::string_view forbidden,
+                        std::string& into) {
+            std::string why;
+            if (field.find_first_of(forbidden) != std::string::npos) {
+                problem(std::string(what) + (forbidden.size() > 1 ? " holds a line break or a NUL" : " holds a NUL"));
+                return false;
+            }
+            std::optional<std::string> bytes = EncodeField(field, capitals, what, why);
+            if (!bytes) {
+                problem(why);
+                return false;
+            }
+            into = std::move(*bytes);
+            return true;
+        };
+        using namespace std::string_view_literals;
+        text(fields_[1], true, "the name", "\0"sv, e.Name);
+        text(fields_[2], false, "the street", "\0\r\n"sv, e.Street);
+        if (text(fields_[3], true, "the house", "\0"sv, e.House) && e.House.size() > 9)
+            problem("the house \"" + fields_[3] + "\" is longer than 9 bytes");
+
+        if (auto kvart = ParseShort(fields_[4]))
+            e.Kvart = *kvart;
+        else
+            problem("the apartment \"" + fields_[4] + "\" is not a number from -32768 to 32767");
+        if (auto index = ParseShort(fields_[5]))
+            e.PostIndex = *index;
+        else
+            problem("the index \"" + fields_[5] + "\" is not a number from -32768 to 32767");
+
+        if (problems.empty())
+            out_.Entries.push_back(std::move(e));
+        else
+            out_.Errors.push_back({line, std::move(problems)});
+    }
+
+    TCsvDirectory& out_;
+    csv_parser parser_{};
+    std::vector<std::string> fields_;
+    std::size_t fieldCount_ = 0;
+    std::int64_t line_ = 1;
+    std::int64_t recordStart_ = 1;
+    bool endedWithLineBreak_ = false;
+    bool headerSeen_ = false;
+};
+
+}  // namespace
+
+TCsvDirectory ParseDirectoryCsv(std::string_view utf8Text) {
+    TCsvDirectory out;
+    TCsvReader reader(out);
+    reader.Read(utf8Text);
+    return out;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// ParseDirectoryCsv reads the UTF-8 CSV a directory is built from and returns, for every data line
+// that can be stored, an entry ready for the data files (Windows-1251 texts, name and house in
+// capitals, the phone as its number), and for every line that cannot, an error with its 1-based line
+// number. It does no I/O, keeps no state and never throws for any input (only std::bad_alloc).
+//
+// The text: an optional UTF-8 byte-order mark, the header line "phone,name,street,house,kvart,index",
+// then one entry per record, RFC 4180 quoting (a quoted field may hold commas, doubled quotes and
+// line breaks). Blank lines are skipped. Phones are digits with any "-" between them ("12-34-56" or
+// "123456"); an empty apartment or index is 0.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TCsvEntry {
+    std::int32_t Phone = 0;
+    std::string Name;    // Windows-1251, capitals
+    std::string Street;  // Windows-1251, as written
+    std::string House;   // Windows-1251, capitals, at most 9 bytes
+    std::int16_t Kvart = 0;
+    std::int16_t PostIndex = 0;
+    std::int64_t Line = 0;  // the line the record starts on
+};
+
+struct TCsvError {
+    std::int64_t Line = 0;  // 1-based
+    std::string Message;    // UTF-8, without the line number
+};
+
+struct TCsvDirectory {
+    std::vector<TCsvEntry> Entries;  // in the order of the text
+    std::vector<TCsvError> Errors;   // in line order; empty when every line can be stored
+};
+
+TCsvDirectory ParseDirectoryCsv(std::string_view utf8Text);
