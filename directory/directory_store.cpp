@@ -3,9 +3,11 @@
 #include "directory/exceptions.h"
 #include "directory/file_io.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -83,31 +85,47 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
     if (!file.IsOpen())
         return;
     const std::size_t n = static_cast<std::size_t>(recordCount_);
-    // The entries are checked before they replace the order, so they land in a scratch array
-    // first; it goes back to the system as soon as the order is updated.
-    TBigArray<std::int32_t> entries;
+    // The entries are checked before they replace the order, so they pass through a small buffer
+    // that stays in the cache, a piece of the file at a time, instead of a second order-sized array
+    // of fresh pages.
+    constexpr std::size_t kPiece = std::size_t{1} << 16;
+    std::vector<std::int32_t> piece;
     try {
-        entries = TBigArray<std::int32_t>(n);
-    } catch (const EOutOfMemory&) {
+        piece.resize(std::min(kPiece, n));
+    } catch (const std::bad_alloc&) {
         return;  // the order stays what it was
     }
-    std::int64_t got = FileRead(file.Get(), entries.data(), n * sizeof(std::int32_t));
-    if (got <= 0)
-        return;
-    const std::size_t whole = static_cast<std::size_t>(got) / sizeof(std::int32_t);
-    bool identity = fileOrder_;
-    for (std::size_t i = 0; i < whole; ++i) {
-        std::int32_t r = entries[i];
-        if (r >= 0 && r < recordCount_ && order_[i] != r) {
-            order_[i] = r;
-            identity = false;
+    std::int32_t* order = order_.data();
+    const auto count = static_cast<std::int32_t>(n);
+    bool identity = true;  // of the positions the file has replaced so far
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t want = std::min(piece.size(), n - done);
+        std::int64_t got = FileRead(file.Get(), piece.data(), want * sizeof(std::int32_t));
+        if (got <= 0)
+            break;
+        // A piece that ends inside an entry: the rest of it comes first in the next read.
+        std::size_t whole = static_cast<std::size_t>(got) / sizeof(std::int32_t);
+        std::size_t spare = static_cast<std::size_t>(got) % sizeof(std::int32_t);
+        for (std::size_t k = 0; k < whole; ++k) {
+            const std::int32_t r = piece[k];
+            std::int32_t& slot = order[done + k];
+            if (r >= 0 && r < count)
+                slot = r;
+            identity &= slot == static_cast<std::int32_t>(done + k);
         }
+        done += whole;
+        if (spare != 0) {
+            // Only a short file ends inside an entry; anything after it is not there to read.
+            break;
+        }
+        if (whole < want)
+            break;
     }
-    if (!identity) {
-        // Only a complete walk can tell that the order came back to the file order.
-        identity = true;
-        for (std::size_t i = 0; i < n && identity; ++i)
-            identity = order_[i] == static_cast<std::int32_t>(i);
+    if (identity && !fileOrder_) {
+        // Positions the file did not reach keep entries of an order that was not the file order.
+        for (std::size_t i = done; i < n && identity; ++i)
+            identity = order[i] == static_cast<std::int32_t>(i);
     }
     fileOrder_ = identity;
 }

@@ -43,7 +43,7 @@ bool HouseIsEmpty(const TSearchCriteria& c) {
 bool HouseEquals(const TSearchCriteria& c, const TAddressRecord& r) {
     if (c.HouseUnmatchable)
         return false;
-    std::string_view wanted(c.HouseWanted.data());
+    std::string_view wanted(c.HouseWanted.data(), ::strnlen(c.HouseWanted.data(), c.HouseWanted.size()));
     return HouseText(r) == wanted;
 }
 
