@@ -1,6 +1,7 @@
 #include "tools/csv_directory.h"
 
 #include "directory/win1251.h"
+#include "tools/typed_text.h"
 
 #include <csv.h>
 
@@ -59,28 +60,21 @@ std::optional<std::int16_t> ParseShort(std::string_view text) {
 // Encodes a field to Windows-1251, in capitals when asked; on failure says why in problem.
 std::optional<std::string> EncodeField(std::string_view utf8, bool capitals, std::string_view what,
                                        std::string& problem) {
+    std::optional<std::string> bytes = EncodeTyped(utf8, capitals);
+    if (bytes)
+        return bytes;
     bool valid = true;
     std::u16string text = Utf8ToUtf16(utf8, &valid);
-    if (!valid) {
-        problem = std::string(what) + " is not valid UTF-8";
-        return std::nullopt;
-    }
-    if (capitals)
-        text = UpperText(text);
-    std::optional<std::string> bytes = Utf16ToWin1251(text);
-    if (!bytes) {
-        for (char16_t c : text) {
-            if (!Utf16ToWin1251(std::u16string_view(&c, 1))) {
-                char code[16];
-                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-                problem = std::string(what) + " holds a character Windows-1251 cannot hold (" + code + ")";
-                break;
-            }
+    problem = std::string(what) + (valid ? " holds a character Windows-1251 cannot hold" : " is not valid UTF-8");
+    for (char16_t c : text) {
+        if (valid && !Utf16ToWin1251(std::u16string_view(&c, 1))) {
+            char code[16];
+            std::snprintf(code, sizeof code, " (U+%04X)", static_cast<unsigned>(c));
+            problem += code;
+            break;
         }
-        if (problem.empty())
-            problem = std::string(what) + " holds a character Windows-1251 cannot hold";
     }
-    return bytes;
+    return std::nullopt;
 }
 
 class TCsvReader {

@@ -1,0 +1,61 @@
+#include "tools/cli.h"
+
+#include "tools/commands.h"
+
+#include <CLI/CLI.hpp>
+
+#include <climits>
+#include <cstdio>
+#include <functional>
+
+#ifndef PHONEBOOK_VERSION
+#define PHONEBOOK_VERSION "unknown"
+#endif
+
+namespace {
+
+void AddFind(CLI::App& app, TFindOptions& o, std::function<int()>& run) {
+    CLI::App* find = app.add_subcommand(
+        "find", "Search a directory and list the matches, one TAB-separated line each (UTF-8)");
+    find->add_option("--dir", o.Dir, "Folder of the five data files (default: the current directory)");
+    find->add_option("--order", o.Order, "Order of the list (default: the file order)")
+        ->check(CLI::IsMember({"phone", "name", "address"}));
+    find->add_flag("--count", o.Count, "Print only the number of matches");
+
+    CLI::Option_group* query = find->add_option_group("query", "What to look for: exactly one of these");
+    query->add_option("--phone", o.Phone, "Phone number, such as 12-34-56; 00-00-00 lists everything");
+    query->add_option("--name", o.Name, "Text inside the name or organisation (turned into capitals)");
+    CLI::Option* street = query->add_option("--street", o.Street, "Street, exactly as its line in Address.dbs");
+    CLI::Option* number = query->add_option("--street-number", o.StreetNumber, "Street by its 1-based number")
+        ->check(CLI::Range(INT_MIN + 1, INT_MAX));
+    query->require_option(1);
+
+    CLI::Option* house = find->add_option("--house", o.House, "House, such as 33-А (with --street)");
+    CLI::Option* kvart = find->add_option("--kvart", o.Kvart, "Apartment (with --street)");
+    find->callback([&o, &run, street, number, house, kvart] {
+        if ((*house || *kvart) && !*street && !*number)
+            throw CLI::ValidationError("--house and --kvart", "need --street or --street-number");
+        run = [&o] { return RunFind(o); };
+    });
+}
+
+}  // namespace
+
+int RunCli(int argc, char** argv) {
+    CLI::App app("Телефоны города Гранитска: search, make and check the directory's data files",
+                 "phonebook-cli");
+    app.set_version_flag("--version", std::string("phonebook-cli ") + PHONEBOOK_VERSION);
+    app.require_subcommand(1);
+
+    std::function<int()> run;
+    TFindOptions find;
+    AddFind(app, find, run);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int code = app.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+    return run ? run() : 2;
+}

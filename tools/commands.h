@@ -1,0 +1,37 @@
+#pragma once
+// The subcommands of phonebook-cli. Each returns the process's exit code and writes its results
+// to stdout and its messages to stderr (UTF-8).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// find: 0 when something matched, 1 when nothing did, 2 for a conversion error or an unknown street.
+struct TFindOptions {
+    std::string Dir;    // empty: the current directory
+    std::string Order;  // "", "phone", "name" or "address"
+    bool Count = false;
+    std::optional<std::string> Phone;
+    std::optional<std::string> Name;
+    std::optional<std::string> Street;
+    std::optional<std::int32_t> StreetNumber;
+    std::optional<std::string> House;
+    std::optional<std::string> Kvart;
+};
+int RunFind(const TFindOptions& options);
+
+inline constexpr std::int64_t kSampleDefaultRecords = 200000;
+inline constexpr std::int64_t kSampleMaxRecords = 10000000;
+struct TSampleOptions {
+    std::string Out;
+    std::int64_t Records = kSampleDefaultRecords;
+    std::uint64_t Seed = 1;
+};
+// sample: 0 when the directory was written, 1 when it could not be.
+int RunSample(const TSampleOptions& options);
+
+// build: 0 when the directory was written, 1 when the CSV was refused or could not be read or written.
+int RunBuild(const std::string& out, const std::string& csvFile);
+
+// check: 0 when the directory is sound, 1 when not.
+int RunCheck(const std::string& dir);
