@@ -51,6 +51,13 @@ int RunCli(int argc, char** argv) {
     TFindOptions find;
     AddFind(app, find, run);
 
+    std::string buildOut, buildCsv;
+    CLI::App* build = app.add_subcommand("build", "Make the five data files from a UTF-8 CSV");
+    build->add_option("--out", buildOut, "Folder to write the five data files into")->required();
+    build->add_option("FILE.csv", buildCsv, "CSV with the header phone,name,street,house,kvart,index")
+        ->required();
+    build->callback([&] { run = [&] { return RunBuild(buildOut, buildCsv); }; });
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
