@@ -1,0 +1,33 @@
+#pragma once
+// The search dialog: one page per kind of search, the fields the search reads, and three buttons.
+// It is created once, right after the main window, and lives hidden between uses.
+
+#include "directory/string_list.h"
+#include "search/criteria.h"
+
+#include <QDialog>
+
+namespace Ui { class TFindForm; }
+class QTabWidget; class QWidget; class QComboBox; class QLineEdit; class QPushButton;
+
+class TFindForm : public QDialog {
+    Q_OBJECT
+public:
+    // Builds the controls from the form and runs FormCreate, which copies the streets in list order.
+    explicit TFindForm(const TStringList& streets, QWidget* parent = nullptr);
+    ~TFindForm() override;
+    TSearchKind GetSearchKind() const;
+    void SelectSearchPage(TSearchKind kind);   // page first, then the field
+    void ResetButtonClick();
+    TDialogFields DialogFields() const;        // the fields as the search reads them (texts already capitals + Windows-1251)
+    TSearchCriteria ReadCriteria() const;      // ::ReadCriteria(DialogFields()); may throw EConvertError
+    int ShowModal();                           // 1 = FindButton, 2 = every other close (exit button, Esc, close box, application ending)
+    // Controls, by their form names, for the main window and the tests:
+    QTabWidget* PageControl1() const; QWidget* AddrSheet() const; QWidget* NameSheet() const; QWidget* PhoneSheet() const;
+    QComboBox* StreetBox() const; QLineEdit* HouseEdit() const; QLineEdit* KvartEdit() const; QLineEdit* NameEdit() const;
+    QLineEdit* PhoneEdit() const; QPushButton* FindButton() const; QPushButton* ExitButton() const; QPushButton* ResetButton() const;
+private:
+    void FormCreate(const TStringList& streets);
+    Ui::TFindForm* ui;
+};
+extern TFindForm* FindForm;   // the program-wide dialog (defined in TFindForm.cpp, set by the entry)
