@@ -6,11 +6,9 @@
 
 TFindForm* FindForm = nullptr;
 
-namespace {
 // The button pictures live in a static library, whose resource registration the linker would drop
-// unless something refers to it.
-void InitFindFormResources() { Q_INIT_RESOURCE(findform); }
-}  // namespace
+// unless something refers to it. (The macro declares a function and must stay outside namespaces.)
+static void InitFindFormResources() { Q_INIT_RESOURCE(findform); }
 
 TFindForm::TFindForm(const TStringList& streets, QWidget* parent) : QDialog(parent), ui(new Ui::TFindForm) {
     InitFindFormResources();
