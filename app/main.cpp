@@ -1,0 +1,37 @@
+// The browser's entry: the application object, the main window, then the search dialog (which
+// copies the main window's streets), the message loop, and 0 as the exit code in every case.
+
+#include "ui/TFindForm.h"
+#include "ui/TForm1.h"
+#include "ui/exception_box.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char* argv[]) {
+    // The browser takes no arguments: Qt is given the program's name only, so nothing typed after
+    // it changes how the browser starts.
+    int qtArgc = argc > 0 ? 1 : 0;
+    char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
+    QApplication application(qtArgc, qtArgv);
+    // The application's name, and with it its display name: the caption of every error box. Set
+    // as the name and not as a display name of its own, so that the platform does not append it
+    // to the main window's caption.
+    QApplication::setApplicationName(QStringLiteral("Телефоный справочник"));
+    QApplication::setWindowIcon(PhonebookIcon());
+
+    try {
+        Form1 = new TForm1;
+        FindForm = new TFindForm(Form1->Store().Streets());
+        Form1->show();
+        QApplication::exec();
+    } catch (const Exception& e) {
+        ShowException(e.Message());
+    }
+    // The dialog goes first, while the directory it was filled from is still in place.
+    delete FindForm;
+    FindForm = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+    return 0;
+}

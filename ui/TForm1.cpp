@@ -1,0 +1,206 @@
+#include "ui/TForm1.h"
+
+#include "search/search.h"
+#include "ui/TFindForm.h"
+#include "ui/directory_grid.h"
+#include "ui/exception_box.h"
+
+#include "ui_TForm1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QTimer>
+
+TForm1* Form1 = nullptr;
+
+static void InitMainWindowResources() { Q_INIT_RESOURCE(mainwindow); }
+
+QIcon PhonebookIcon() {
+    InitMainWindowResources();
+    return QIcon(QStringLiteral(":/icons/phonebook.xpm"));
+}
+
+namespace {
+
+// The layout is made for 96 pixels per inch, its fonts given by character height in pixels.
+constexpr int kFormFontPixels = 11;
+constexpr int kGridFontPixels = 13;
+constexpr QPoint kLaidOutPosition(192, 107);
+constexpr QSize kLaidOutOuterSize(696, 480);
+// The grid's share of the laid-out window: the client area under the menu bar.
+constexpr QSize kLaidOutGridSize(688, 434);
+
+// Columns 0, 3, 4 and 5 keep these widths; 1 and 2 share what is left of the grid's width.
+constexpr int kFixedColumnsWidth = 235;
+
+const char* const kColumnTitles[kColumnCount] = {
+    "№ телефона", "Имя, организация", "Улица", "Дом", "Кварт", "Индекс",
+};
+
+QFont LaidOutFont(const QFont& base, int pixels) {
+    QFont font = base;
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()) {
+    ui_->setupUi(this);
+    setWindowIcon(PhonebookIcon());
+    setFont(LaidOutFont(font(), kFormFontPixels));
+    ui_->Table1->setFont(LaidOutFont(ui_->Table1->font(), kGridFontPixels));
+    grid_ = new TDirectoryGrid(
+        ui_->Table1, store_, Choice,
+        [this](QPainter& canvas, int column, int row, const QRect& rect) {
+            Table1DrawCell(canvas, column, row, rect);
+        },
+        this);
+
+    // Placed as laid out, not centred. The platform sizes the client area; where it draws no frame
+    // of its own, the client area is what the laid-out window holds inside its frame.
+    move(kLaidOutPosition);
+    resize(kLaidOutGridSize.width(), kLaidOutGridSize.height() + ui_->MainMenu1->sizeHint().height());
+
+    auto bind = [this](QAction* action, void (TForm1::*handler)()) {
+        connect(action, &QAction::triggered, this, [this, handler] { Dispatch(handler); });
+    };
+    bind(ui_->SortByNameMenu, &TForm1::ByNamesMenuClick);
+    bind(ui_->N2, &TForm1::ByAddressMenuClick);
+    bind(ui_->SortByPhoneMenu, &TForm1::ByPhoneMenuClick);
+    bind(ui_->findByNameMenu, &TForm1::FindByNameClick);
+    bind(ui_->FindByAddressMenu, &TForm1::FindByAddressClick);
+    bind(ui_->FindByPhoneMenu, &TForm1::FindByNumberClick);
+    bind(ui_->ExitMenu, &TForm1::ExitMenuClick);
+
+    // Not in the menu: none of its shortcuts is Ctrl+C.
+    auto* copyRow = new QAction(this);
+    copyRow->setObjectName(QStringLiteral("CopyRowAction"));
+    copyRow->setShortcut(QKeySequence::Copy);
+    copyRow->setShortcutContext(Qt::WindowShortcut);
+    addAction(copyRow);
+    bind(copyRow, &TForm1::CopyRowClick);
+
+    // An error while loading is shown here and creation goes on with what was loaded.
+    RunGuarded([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() {
+    RunGuarded([this] { FormDestroy(); });
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+QTableView* TForm1::Table1() const { return ui_->Table1; }
+
+void TForm1::Dispatch(void (TForm1::*handler)()) {
+    RunGuarded([this, handler] { (this->*handler)(); }, this);
+}
+
+void TForm1::FormCreate() {
+    for (int c = 0; c < kColumnCount; ++c)
+        grid_->SetTitle(c, QString::fromUtf8(kColumnTitles[c]));
+    // The layout leaves 5 rows with 1 fixed; the titles alone, as an ordinary row, until a search.
+    grid_->SetRowCount(1);
+    store_.LoadDirectory();
+}
+
+void TForm1::FormDestroy() { store_.Release(); }
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    Dispatch(&TForm1::FormResize);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        // The frame is known only once the window is on the screen.
+        QTimer::singleShot(0, this, &TForm1::FitOuterSize);
+    }
+}
+
+void TForm1::FitOuterSize() {
+    const QSize frame = frameGeometry().size() - size();
+    if (frame.isEmpty() || windowState() != Qt::WindowNoState)
+        return;
+    resize(kLaidOutOuterSize - frame);
+}
+
+void TForm1::FormResize() {
+    grid_->SetColWidth(0, 60);
+    grid_->SetColWidth(3, 45);
+    grid_->SetColWidth(4, 45);
+    grid_->SetColWidth(5, 55);
+    const int freeWidth = ui_->Table1->width() - kFixedColumnsWidth;
+    grid_->SetColWidth(1, FreeWidthShare(freeWidth, 7));
+    grid_->SetColWidth(2, FreeWidthShare(freeWidth, 3));
+}
+
+void TForm1::Table1DrawCell(QPainter& canvas, int ACol, int ARow, const QRect& Rect) {
+    if (ARow <= 0)
+        return;
+    const QString text = grid_->CellText(ACol, ARow);
+    canvas.setClipRect(Rect, Qt::IntersectClip);
+    canvas.fillRect(Rect, canvas.brush());
+    canvas.drawText(Rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
+void TForm1::SortCommand(TSearchKind kind) {
+    store_.SetOrder(kind);
+    RunSearch();
+}
+
+void TForm1::ByNamesMenuClick() { SortCommand(skName); }
+void TForm1::ByAddressMenuClick() { SortCommand(skAddress); }
+void TForm1::ByPhoneMenuClick() { SortCommand(skPhone); }
+
+void TForm1::FindCommand(TSearchKind kind) {
+    if (!FindForm)
+        return;
+    FindForm->SelectSearchPage(kind);
+    if (FindForm->ShowModal() == 1)
+        RunSearch();
+    else
+        FindForm->ResetButtonClick();
+}
+
+void TForm1::FindByNameClick() { FindCommand(skName); }
+void TForm1::FindByAddressClick() { FindCommand(skAddress); }
+void TForm1::FindByNumberClick() { FindCommand(skPhone); }
+
+void TForm1::ExitMenuClick() { QApplication::quit(); }
+
+void TForm1::CopyRowClick() {
+    const int row = grid_->Row();
+    if (row >= 0)
+        QApplication::clipboard()->setText(grid_->RowText(row));
+}
+
+void TForm1::RunSearch() {
+    if (!FindForm)
+        return;
+    // Every field is read before anything changes: a text that is not a number leaves the
+    // selection and the grid as they were.
+    const TSearchCriteria criteria = FindForm->ReadCriteria();
+    SearchDirectory(store_, criteria, Choice);
+
+    const int count = Choice.GetCount();
+    grid_->SetRowCount(count + 1);
+    if (count != 0) {
+        grid_->SetFixedRows(1);
+    } else {
+        grid_->SetFixedRows(0);
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Не найдено"),
+                        QStringLiteral("Записей с такими данными не найдено"), QMessageBox::Ok, this);
+        box.exec();
+    }
+    grid_->Repaint();
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The main window: the six-column grid Table1 under a menu of sort, find and exit commands. It owns
+// the directory store and the selection Choice; every row from 1 on is drawn from them on demand.
+
+#include "directory/directory_store.h"
+#include "search/choice.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+namespace Ui { class TForm1; }
+class QIcon;
+class QPainter;
+class QTableView;
+class TDirectoryGrid;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds the controls from the form, then runs FormCreate, which loads the directory of the
+    // current folder; an error there is shown and creation goes on with what was loaded.
+    explicit TForm1(QWidget* parent = nullptr);
+    // Runs FormDestroy, which releases the directory, before the selection and the controls go.
+    ~TForm1() override;
+
+    void FormCreate();
+    void FormDestroy();
+    void FormResize();
+    // Draws one data cell (rows from 1 on); the grid has drawn the background already.
+    void Table1DrawCell(QPainter& canvas, int ACol, int ARow, const QRect& Rect);
+
+    void ByNamesMenuClick();
+    void ByAddressMenuClick();
+    void ByPhoneMenuClick();
+    void FindByNameClick();
+    void FindByAddressClick();
+    void FindByNumberClick();
+    void ExitMenuClick();
+    // Ctrl+C: the current row's six texts, separated by TAB, to the clipboard.
+    void CopyRowClick();
+
+    // Reads the dialog's fields, selects the matching records in the current order and shows them.
+    void RunSearch();
+
+    const TDirectoryStore& Store() const { return store_; }
+    const TChoice& Selection() const { return Choice; }
+    TDirectoryGrid& Grid() { return *grid_; }
+    QTableView* Table1() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void SortCommand(TSearchKind kind);
+    void FindCommand(TSearchKind kind);
+    void FitOuterSize();
+    // The message dispatch of every command and event: an error is shown and the window goes on.
+    void Dispatch(void (TForm1::*handler)());
+
+    std::unique_ptr<Ui::TForm1> ui_;
+    TDirectoryStore store_;
+    TChoice Choice;
+    TDirectoryGrid* grid_ = nullptr;
+    bool shown_ = false;
+};
+
+// The program-wide main window, set by the entry.
+extern TForm1* Form1;
+
+// The application's icon: a yellow push-button telephone, 32 x 32, 16 colours.
+QIcon PhonebookIcon();

@@ -1,0 +1,8 @@
+# The main window: its form, its grid and the application icon.
+target_sources(phonebook_ui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/TForm1.h
+  ${CMAKE_CURRENT_LIST_DIR}/TForm1.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TForm1.ui
+  ${CMAKE_CURRENT_LIST_DIR}/directory_grid.h
+  ${CMAKE_CURRENT_LIST_DIR}/directory_grid.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mainwindow.qrc)
