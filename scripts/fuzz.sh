@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Fuzzes every target of tests/fuzz (or the ones named) with libFuzzer for a given time, all at once,
+# one core each. Builds build-fuzz/ with clang, ASan and UBSan. Inputs found go to the working corpus
+# build-fuzz/fuzz-corpus/<target>/ (kept between runs), findings to build-fuzz/fuzz-findings/<target>/
+# and the logs to build-fuzz/fuzz-logs/. Exits 1 when any target found something.
+#
+#   scripts/fuzz.sh [seconds per target, default 600] [target ...]
+#   targets: directory string_list int_convert csv_directory
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-600}
+shift || true
+targets=("$@")
+[ "${#targets[@]}" -gt 0 ] || targets=(directory string_list int_convert csv_directory)
+
+build=build-fuzz
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHONEBOOK_FUZZ=ON \
+  -DPHONEBOOK_BUILD_UI=OFF -DPHONEBOOK_BUILD_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target "${targets[@]/#/fuzz_}" >/dev/null
+
+# The directory target writes its five files for every input: keep them in memory when we can.
+if [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+
+pids=()
+for t in "${targets[@]}"; do
+  corpus=$build/fuzz-corpus/$t findings=$build/fuzz-findings/$t
+  mkdir -p "$corpus" "$findings" "$build/fuzz-logs"
+  dict=()
+  [ -f "tests/fuzz/$t.dict" ] && dict=(-dict="tests/fuzz/$t.dict")
+  "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
+    -artifact_prefix="$findings/" "${dict[@]}" "$corpus" "tests/fuzz/corpus/$t" \
+    >"$build/fuzz-logs/$t.log" 2>&1 &
+  pids+=($!)
+done
+
+status=0
+for i in "${!targets[@]}"; do
+  t=${targets[$i]}
+  wait "${pids[$i]}" || true
+  log=$build/fuzz-logs/$t.log
+  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
+  time=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | grep -o 'in [0-9]*' | grep -o '[0-9]*' || echo '?')
+  found=$(find "$build/fuzz-findings/$t" -type f | wc -l)
+  printf '%-14s %12s runs %6s s  %s findings  (corpus %s inputs)\n' "$t" "$runs" "$time" "$found" \
+    "$(find "$build/fuzz-corpus/$t" -type f | wc -l)"
+  if [ "$found" -gt 0 ]; then
+    status=1
+    find "$build/fuzz-findings/$t" -type f -printf '  %p\n'
+  fi
+done
+exit $status
