@@ -4,18 +4,68 @@
 #include "ui/qt_text.h"
 #include "ui_TFindForm.h"
 
+#include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QValidator>
+
 TFindForm* FindForm = nullptr;
 
 // The button pictures live in a static library, whose resource registration the linker would drop
 // unless something refers to it. (The macro declares a function and must stay outside namespaces.)
 static void InitFindFormResources() { Q_INIT_RESOURCE(findform); }
 
+namespace {
+
+constexpr char16_t kEnter = 13;
+
+// The fields that hold capitals turn every letter typed or pasted into its capital as it arrives.
+class TCapitalsValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        input = ToFieldCapitals(input);
+        return Acceptable;
+    }
+};
+
+// The character a key types, as the fields' key handlers see it: 13 for Enter, 0 for a key that
+// types nothing (arrows, function keys, a bare modifier).
+char16_t TypedCharacter(const QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return kEnter;
+    const QString text = event->text();
+    return text.isEmpty() ? 0 : text.front().unicode();
+}
+
+bool IsPlainKey(const QKeyEvent* event) {
+    return (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+}  // namespace
+
 TFindForm::TFindForm(const TStringList& streets, QWidget* parent) : QDialog(parent), ui(new Ui::TFindForm) {
     InitFindFormResources();
     ui->setupUi(this);
+    // A tool window: thin caption bar with the close box only, fixed size.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+
+    ui->HouseEdit->setValidator(new TCapitalsValidator(ui->HouseEdit));
+    ui->NameEdit->setValidator(new TCapitalsValidator(ui->NameEdit));
+    for (QObject* field : {static_cast<QObject*>(ui->StreetBox), static_cast<QObject*>(ui->HouseEdit),
+                           static_cast<QObject*>(ui->KvartEdit), static_cast<QObject*>(ui->NameEdit),
+                           static_cast<QObject*>(ui->PhoneEdit)})
+        field->installEventFilter(this);
+    // Enter in the open street list: the list is watched before it handles the key itself.
+    ui->StreetBox->view()->installEventFilter(this);
+
     connect(ui->FindButton, &QPushButton::clicked, this, [this] { done(1); });
     connect(ui->ExitButton, &QPushButton::clicked, this, [this] { done(2); });
     connect(ui->ResetButton, &QPushButton::clicked, this, [this] { ResetButtonClick(); });
+
+    ui->PageControl1->setCurrentWidget(ui->AddrSheet);
     ui->FindButton->setFocus();
     FormCreate(streets);
 }
@@ -28,6 +78,7 @@ void TFindForm::FormCreate(const TStringList& streets) {
     for (int i = 0; i < streets.Count(); ++i)
         items.append(FromCp1251(streets[i]));
     ui->StreetBox->addItems(items);
+    // The box selects its first item by itself when it gets items; no street is chosen yet.
     ui->StreetBox->setCurrentIndex(-1);
 }
 
@@ -41,6 +92,7 @@ TSearchKind TFindForm::GetSearchKind() const {
 }
 
 void TFindForm::SelectSearchPage(TSearchKind kind) {
+    // The page first: a field on a hidden page cannot take the focus.
     switch (kind) {
     case skAddress:
         ui->PageControl1->setCurrentWidget(ui->AddrSheet);
@@ -58,6 +110,8 @@ void TFindForm::SelectSearchPage(TSearchKind kind) {
 }
 
 void TFindForm::ResetButtonClick() {
+    // Through -1 so that the first street's name comes back even when the box still had index 0
+    // under a text typed over it.
     ui->StreetBox->setCurrentIndex(-1);
     ui->StreetBox->setCurrentIndex(0);
     ui->PhoneEdit->setText(QStringLiteral("000000"));
@@ -66,10 +120,25 @@ void TFindForm::ResetButtonClick() {
     ui->HouseEdit->setText(QString());
 }
 
+// The street chosen is the item the box holds: the current item when the text still names it,
+// else the item the text names (as the box's own completion compares, regardless of case), else
+// none. The box itself keeps its old index under a text that names no item, which would search a
+// street no longer on the screen.
+int TFindForm::StreetChoice() const {
+    const QComboBox* box = ui->StreetBox;
+    const QString text = box->currentText();
+    const int current = box->currentIndex();
+    if (current >= 0 && box->itemText(current).compare(text, Qt::CaseInsensitive) == 0)
+        return current;
+    if (text.isEmpty())
+        return -1;
+    return box->findText(text, Qt::MatchFixedString);
+}
+
 TDialogFields TFindForm::DialogFields() const {
     TDialogFields f;
     f.PhoneText = ui->PhoneEdit->PhoneText();
-    f.StreetIndex = ui->StreetBox->currentIndex();
+    f.StreetIndex = StreetChoice();
     f.House = ToCp1251(ToFieldCapitals(ui->HouseEdit->text()));
     f.KvartText = ui->KvartEdit->text().toStdString();
     f.Name = ToCp1251(ToFieldCapitals(ui->NameEdit->text()));
@@ -80,10 +149,108 @@ TDialogFields TFindForm::DialogFields() const {
 TSearchCriteria TFindForm::ReadCriteria() const { return ::ReadCriteria(DialogFields()); }
 
 int TFindForm::ShowModal() {
-    int result = exec();
+    // A loop ended by the application's end leaves the result that exec() starts with (0).
+    const int result = exec();
     if (isVisible())
         hide();
     return result == 1 ? 1 : 2;
+}
+
+void TFindForm::reject() { done(2); }
+
+void TFindForm::setVisible(bool visible) {
+    if (visible && !placed_) {
+        placed_ = true;
+        // Centred on the screen the first time; once placed, the window keeps its position.
+        const QRect area = screen()->geometry();
+        move(area.center() - QRect(QPoint(), frameGeometry().size()).center());
+    }
+    QDialog::setVisible(visible);
+}
+
+void TFindForm::keyPressEvent(QKeyEvent* event) {
+    if (IsPlainKey(event) && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        // No button is the default one: Enter presses a button only when that button has the focus.
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+            button->click();
+        event->accept();
+        return;
+    }
+    if (IsPlainKey(event) && event->key() == Qt::Key_Escape) {
+        ui->ExitButton->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TFindForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    char16_t key = TypedCharacter(static_cast<QKeyEvent*>(event));
+    if (key == 0)
+        return false;
+    if (watched == ui->StreetBox->view()) {
+        // The open list takes Enter to choose its item and close; the focus moves once it closed.
+        if (key == kEnter)
+            QMetaObject::invokeMethod(this, [this] {
+                char16_t enter = kEnter;
+                StreetBoxKeyPress(enter);
+            }, Qt::QueuedConnection);
+        return false;
+    }
+    if (watched == ui->StreetBox)
+        StreetBoxKeyPress(key);
+    else if (watched == ui->HouseEdit)
+        HouseEditKeyPress(key);
+    else if (watched == ui->KvartEdit)
+        KvartEditKeyPress(key);
+    else if (watched == ui->NameEdit)
+        NameEditKeyPress(key);
+    else if (watched == ui->PhoneEdit)
+        PhoneEditKeyPress(key);
+    return key == 0;
+}
+
+// Enter moves on and is used up there: passed on, it would reach the dialog after the move and
+// press the button that has just got the focus.
+void TFindForm::StreetBoxKeyPress(char16_t& Key) {
+    if (Key == kEnter) {
+        ui->HouseEdit->setFocus();
+        Key = 0;
+    }
+}
+
+void TFindForm::HouseEditKeyPress(char16_t& Key) {
+    if (Key == kEnter) {
+        ui->KvartEdit->setFocus();
+        Key = 0;
+    }
+}
+
+void TFindForm::KvartEditKeyPress(char16_t& Key) {
+    if (Key == kEnter) {
+        ui->FindButton->setFocus();
+        Key = 0;
+    }
+    // Every printable character but the ten digits is refused; control characters (Backspace,
+    // the copy and paste combinations) pass. Delete types no character.
+    if (Key >= 32 && Key != 127 && !(Key >= u'0' && Key <= u'9'))
+        Key = 0;
+}
+
+void TFindForm::NameEditKeyPress(char16_t& Key) {
+    if (Key == kEnter) {
+        ui->FindButton->setFocus();
+        Key = 0;
+    }
+}
+
+void TFindForm::PhoneEditKeyPress(char16_t& Key) {
+    if (Key == kEnter) {
+        ui->FindButton->setFocus();
+        Key = 0;
+    }
 }
 
 QTabWidget* TFindForm::PageControl1() const { return ui->PageControl1; }

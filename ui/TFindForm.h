@@ -8,7 +8,7 @@
 #include <QDialog>
 
 namespace Ui { class TFindForm; }
-class QTabWidget; class QWidget; class QComboBox; class QLineEdit; class QPushButton;
+class QTabWidget; class QWidget; class QComboBox; class QLineEdit; class QPushButton; class QKeyEvent;
 
 class TFindForm : public QDialog {
     Q_OBJECT
@@ -26,8 +26,25 @@ public:
     QTabWidget* PageControl1() const; QWidget* AddrSheet() const; QWidget* NameSheet() const; QWidget* PhoneSheet() const;
     QComboBox* StreetBox() const; QLineEdit* HouseEdit() const; QLineEdit* KvartEdit() const; QLineEdit* NameEdit() const;
     QLineEdit* PhoneEdit() const; QPushButton* FindButton() const; QPushButton* ExitButton() const; QPushButton* ResetButton() const;
+    void reject() override;        // the close box and every other cancel: modal result 2
+    void setVisible(bool visible) override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void FormCreate(const TStringList& streets);
+    // The typed characters of the fields: Key is the character's code, 13 for Enter; a handler
+    // that sets it to 0 discards the key.
+    void StreetBoxKeyPress(char16_t& Key);
+    void HouseEditKeyPress(char16_t& Key);
+    void KvartEditKeyPress(char16_t& Key);
+    void NameEditKeyPress(char16_t& Key);
+    void PhoneEditKeyPress(char16_t& Key);
+    int StreetChoice() const;
+
     Ui::TFindForm* ui;
+    bool placed_ = false;   // shown once already: later shows open where it was left
 };
 extern TFindForm* FindForm;   // the program-wide dialog (defined in TFindForm.cpp, set by the entry)

@@ -1,16 +1,157 @@
 #include "ui/phone_edit.h"
 
-TPhoneEdit::TPhoneEdit(QWidget* parent) : QLineEdit(parent) {}
+#include "ui/exception_box.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QTabBar>
+#include <QValidator>
+
+namespace {
+
+// Where the six digits stand in the shown text "00-00-00".
+constexpr int kDigitPositions[] = {0, 1, 3, 4, 6, 7};
+
+constexpr char kInvalidInput[] = "Invalid input value.  Use escape key to abandon changes";
+
+bool IsAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+// The mask alone lets any character of Unicode's number category into a position; the phone takes
+// the ten ASCII digits only, typed or pasted.
+class TAsciiDigitsValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        for (QChar c : input)
+            if (!IsAsciiDigit(c) && c != QLatin1Char('-') && c != QLatin1Char(' '))
+                return Invalid;
+        return Acceptable;
+    }
+};
+
+bool InTabBar(QWidget* w) {
+    for (; w != nullptr; w = w->parentWidget()) {
+        if (qobject_cast<QTabBar*>(w))
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
+
+}  // namespace
+
+TPhoneEdit::TPhoneEdit(QWidget* parent) : QLineEdit(parent) {
+    setValidator(new TAsciiDigitsValidator(this));
+    qApp->installEventFilter(this);
+}
+
+TPhoneEdit::~TPhoneEdit() { qApp->removeEventFilter(this); }
 
 std::string TPhoneEdit::PhoneText() const {
-    static constexpr int kPositions[] = {0, 1, 3, 4, 6, 7};
     const QString shown = displayText();
     std::string text;
-    for (int pos : kPositions) {
-        QChar c = pos < shown.size() ? shown[pos] : QChar(' ');
-        text += c.isDigit() && c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : ' ';
+    for (int pos : kDigitPositions) {
+        const QChar c = pos < shown.size() ? shown[pos] : QChar(u' ');
+        text += IsAsciiDigit(c) ? static_cast<char>(c.unicode()) : ' ';
     }
     while (!text.empty() && text.back() == ' ')
         text.pop_back();
     return text;
+}
+
+int TPhoneEdit::FirstEmptyPosition() const {
+    const QString shown = displayText();
+    for (int pos : kDigitPositions)
+        if (pos >= shown.size() || !IsAsciiDigit(shown[pos]))
+            return pos;
+    return -1;
+}
+
+bool TPhoneEdit::LeavingRefused() const { return isModified() && FirstEmptyPosition() >= 0; }
+
+void TPhoneEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    // Coming back changed (after a refusal, a message box, another window) keeps the text to
+    // return to on Esc; only a fresh entry takes the current one.
+    if (!isModified())
+        enteredText_ = text();
+}
+
+void TPhoneEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    // Another window or a popup taking the focus is not leaving the field.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    if (!isModified())
+        return;
+    if (FirstEmptyPosition() < 0) {
+        setModified(false);
+        return;
+    }
+    StartRefusal();
+}
+
+void TPhoneEdit::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier && isModified()) {
+        setText(enteredText_);
+        setCursorPosition(0);
+        event->accept();
+        return;
+    }
+    // Ctrl+Tab would turn the page under the field without taking the focus from it first.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
+        (mods & Qt::ControlModifier) && LeavingRefused()) {
+        StartRefusal();
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+bool TPhoneEdit::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick)
+        return false;
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (target == nullptr || target == this || target->window() != window())
+        return false;
+    // By the time a click reaches its widget the focus has already moved (and the refusal has
+    // started); the click itself must not press a button.
+    if (refusing_)
+        return true;
+    // A tab takes no focus when clicked, so the check runs before the page turns.
+    if (type != QEvent::MouseButtonRelease && hasFocus() && LeavingRefused() && InTabBar(target)) {
+        StartRefusal();
+        return true;
+    }
+    return false;
+}
+
+void TPhoneEdit::PutCaretAtFirstEmpty() {
+    const int pos = FirstEmptyPosition();
+    if (pos >= 0)
+        setCursorPosition(pos);
+}
+
+void TPhoneEdit::StartRefusal() {
+    if (refusing_)
+        return;
+    refusing_ = true;
+    // Not from inside the focus change that is under way: the focus can be taken back only after
+    // it has finished.
+    QMetaObject::invokeMethod(this, &TPhoneEdit::RefuseLeaving, Qt::QueuedConnection);
+}
+
+void TPhoneEdit::RefuseLeaving() {
+    QApplication::beep();
+    if (isVisible())
+        setFocus(Qt::OtherFocusReason);
+    PutCaretAtFirstEmpty();
+    refusing_ = false;
+    ShowException(kInvalidInput, window());
+    PutCaretAtFirstEmpty();
 }
