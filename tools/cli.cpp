@@ -39,6 +39,17 @@ void AddFind(CLI::App& app, TFindOptions& o, std::function<int()>& run) {
     });
 }
 
+void AddSample(CLI::App& app, TSampleOptions& o, std::function<int()>& run) {
+    CLI::App* sample = app.add_subcommand("sample", "Write a deterministic demo directory of the city of Granitsk");
+    sample->add_option("--out", o.Out, "Folder to write the five data files into")->required();
+    sample->add_option("--records", o.Records, "Number of directory lines")
+        ->check(CLI::Range(std::int64_t{0}, kSampleMaxRecords))
+        ->capture_default_str();
+    sample->add_option("--seed", o.Seed, "Seed: the same records and seed give the same bytes")
+        ->capture_default_str();
+    sample->callback([&o, &run] { run = [&o] { return RunSample(o); }; });
+}
+
 }  // namespace
 
 int RunCli(int argc, char** argv) {
@@ -49,7 +60,9 @@ int RunCli(int argc, char** argv) {
 
     std::function<int()> run;
     TFindOptions find;
+    TSampleOptions sample;
     AddFind(app, find, run);
+    AddSample(app, sample, run);
 
     std::string buildOut, buildCsv;
     CLI::App* build = app.add_subcommand("build", "Make the five data files from a UTF-8 CSV");

@@ -11,7 +11,9 @@
 #include "tools/typed_text.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,16 +58,30 @@ TDialogFields Fields(const TFindOptions& o, const TDirectoryStore& store) {
     return f;
 }
 
+// The six columns as RecordCellText gives them, decoded for the terminal. The numbers are plain
+// ASCII and go out as they are; a street is decoded once, the first time a match stands on it.
 void List(const TDirectoryStore& store, const TChoice& choice) {
     TOutputBuffer out(stdout);
     std::span<const TAddressRecord> records = store.Records();
+    std::vector<std::optional<std::string>> streets(static_cast<std::size_t>(store.Streets().Count()) + 1);
     for (std::int32_t recNo : choice.Items()) {
         const TAddressRecord& r = records[static_cast<std::size_t>(recNo)];
-        for (int column = 0; column < kColumnCount; ++column) {
-            if (column > 0)
-                out.Put('\t');
-            out.PutPrintable(Win1251ToUtf8(RecordCellText(store, r, column)));
-        }
+        out.Put(RecordCellText(store, r, 0));
+        out.Put('\t');
+        out.PutPrintable(Win1251ToUtf8(RecordCellText(store, r, 1)));
+        out.Put('\t');
+        std::size_t street = r.Street >= 1 && r.Street < static_cast<std::int32_t>(streets.size())
+                                 ? static_cast<std::size_t>(r.Street)
+                                 : 0;  // no line: the empty text, kept in entry 0
+        if (!streets[street])
+            streets[street] = Win1251ToUtf8(RecordCellText(store, r, 2));
+        out.PutPrintable(*streets[street]);
+        out.Put('\t');
+        out.PutPrintable(Win1251ToUtf8(RecordCellText(store, r, 3)));
+        out.Put('\t');
+        out.Put(RecordCellText(store, r, 4));
+        out.Put('\t');
+        out.Put(RecordCellText(store, r, 5));
         out.Put('\n');
     }
 }
