@@ -71,6 +71,11 @@ int RunCli(int argc, char** argv) {
         ->required();
     build->callback([&] { run = [&] { return RunBuild(buildOut, buildCsv); }; });
 
+    std::string checkDir;
+    CLI::App* check = app.add_subcommand("check", "Check that a directory's five data files fit together");
+    check->add_option("DIR", checkDir, "Folder of the five data files")->required();
+    check->callback([&] { run = [&] { return RunCheck(checkDir); }; });
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
