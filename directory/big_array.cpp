@@ -3,6 +3,7 @@
 #include "directory/exceptions.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -23,6 +24,20 @@ TRawPages::TRawPages(std::size_t bytes) {
         ::madvise(p, bytes, MADV_HUGEPAGE);
 #endif
     data_ = p;
+    bytes_ = bytes;
+}
+
+void TRawPages::Shrink(std::size_t bytes) {
+    if (bytes >= bytes_)
+        return;
+    if (bytes == 0) {
+        *this = TRawPages();
+        return;
+    }
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t keep = (bytes + page - 1) / page * page;
+    if (keep < bytes_)
+        ::munmap(static_cast<char*>(data_) + keep, bytes_ - keep);
     bytes_ = bytes;
 }
 

@@ -24,6 +24,8 @@ public:
 
     void* Data() const { return data_; }
     std::size_t Bytes() const { return bytes_; }
+    // Keeps the first bytes and gives the whole pages beyond them back to the system.
+    void Shrink(std::size_t bytes);
 
 private:
     void* data_ = nullptr;
@@ -48,6 +50,15 @@ public:
     std::span<T> span() { return {data(), size_}; }
     std::span<const T> span() const { return {data(), size_}; }
     void reset() { *this = TBigArray(); }
+    // Keeps the first n elements (n not above size()); the memory beyond goes back to the system.
+    // An array of a size known only after it is filled is allocated at its most and then cut:
+    // pages never written cost nothing.
+    void shrink(std::size_t n) {
+        if (n < size_) {
+            pages_.Shrink(n * sizeof(T));
+            size_ = n;
+        }
+    }
 
 private:
     static std::size_t Checked(std::size_t n);

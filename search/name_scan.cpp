@@ -22,11 +22,11 @@ public:
         // The text holds no NUL, so the run that holds this place started after the last NUL before
         // it; the bytes of the previous place hold none either, so the look back stops there.
         const std::size_t from = open_ ? last_ + 1 : 0;
-        const void* nul = from < at ? ::memrchr(names_ + from, '\0', at - from) : nullptr;
+        const char* nul = LastNul(from, at);
         if (!open_ || nul) {
             if (open_)
                 add(first_, last_);
-            first_ = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - names_) + 1 : 0;
+            first_ = nul ? static_cast<std::size_t>(nul - names_) + 1 : 0;
             open_ = true;
         }
         last_ = at;
@@ -46,6 +46,18 @@ public:
     }
 
 private:
+    // The last NUL in from to at - 1, or nullptr. Names are short: a plain look back finds it
+    // sooner than a call does.
+    const char* LastNul(std::size_t from, std::size_t at) const {
+        const std::size_t near = at - from > 64 ? at - 64 : from;
+        for (std::size_t i = at; i > near; --i)
+            if (names_[i - 1] == '\0')
+                return names_ + i - 1;
+        if (near == from)
+            return nullptr;
+        return static_cast<const char*>(::memrchr(names_ + from, '\0', near - from));
+    }
+
     const char* names_;
     std::size_t reach_;
     bool open_ = false;
@@ -68,79 +80,140 @@ void FindPortable(const char* s, std::size_t n, const char* t, std::size_t m, On
 }
 
 #ifdef PHONEBOOK_HAVE_AVX2_SCAN
-// Tests 32 starting places at a time on the text's first and last byte, then compares the rest of
-// the text only where both agree.
+// Tests a vector of starting places at a time on three bytes of the text (its first, its second and
+// its last), then compares the rest only where all three agree. The places come out in order.
+template <class OnHit>
+__attribute__((always_inline)) inline bool Verify(const char* s, std::size_t at, const char* t, std::size_t m,
+                                                  OnHit& hit) {
+    return m <= 3 || std::memcmp(s + at + 2, t + 2, m - 3) == 0 ? hit(at) : true;
+}
+
+template <class OnHit>
+bool FindTail(const char* s, std::size_t from, std::size_t lastStart, const char* t, std::size_t m, OnHit& hit) {
+    for (std::size_t i = from; i <= lastStart; ++i)
+        if (s[i] == t[0] && std::memcmp(s + i, t, m) == 0 && !hit(i))
+            return false;
+    return true;
+}
+
+// The hot loops below only look for the next vector with a candidate and make no call, so the
+// compared bytes stay in registers; the candidates are checked outside them.
 template <class OnHit>
 __attribute__((target("avx2"))) void FindAvx2(const char* s, std::size_t n, const char* t, std::size_t m,
                                                OnHit&& hit) {
     if (n < m)
         return;
     const std::size_t lastStart = n - m;
-    const __m256i first = _mm256_set1_epi8(t[0]);
-    const __m256i last = _mm256_set1_epi8(t[m - 1]);
+    const std::size_t second = m >= 3 ? 1 : 0;
     std::size_t i = 0;
-    for (; i + 31 <= lastStart; i += 32) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + m - 1));
-        auto mask = static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
-        while (mask) {
-            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (m <= 2 || std::memcmp(s + at + 1, t + 1, m - 2) == 0)
-                if (!hit(at))
-                    return;
-            mask &= mask - 1;
+    for (;;) {
+        const __m256i c0 = _mm256_set1_epi8(t[0]);
+        const __m256i c1 = _mm256_set1_epi8(t[second]);
+        const __m256i c2 = _mm256_set1_epi8(t[m - 1]);
+        std::uint32_t mask = 0;
+        for (; i + 31 <= lastStart; i += 32) {
+            const __m256i a = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), c0);
+            const __m256i b =
+                _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + second)), c1);
+            const __m256i c =
+                _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + m - 1)), c2);
+            mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(a, b), c)));
+            if (mask)
+                break;
         }
-    }
-    for (; i <= lastStart; ++i)
-        if (s[i] == t[0] && std::memcmp(s + i, t, m) == 0)
-            if (!hit(i))
+        if (!mask)
+            break;
+        for (; mask; mask &= mask - 1)
+            if (!Verify(s, i + static_cast<std::size_t>(__builtin_ctz(mask)), t, m, hit))
                 return;
+        i += 32;
+    }
+    FindTail(s, i, lastStart, t, m, hit);
 }
 
-bool HaveAvx2() {
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
+template <class OnHit>
+__attribute__((target("avx512f,avx512bw"))) void FindAvx512(const char* s, std::size_t n, const char* t,
+                                                             std::size_t m, OnHit&& hit) {
+    if (n < m)
+        return;
+    const std::size_t lastStart = n - m;
+    const std::size_t second = m >= 3 ? 1 : 0;
+    std::size_t i = 0;
+    for (;;) {
+        const __m512i c0 = _mm512_set1_epi8(t[0]);
+        const __m512i c1 = _mm512_set1_epi8(t[second]);
+        const __m512i c2 = _mm512_set1_epi8(t[m - 1]);
+        std::uint64_t mask = 0;
+        for (; i + 63 <= lastStart; i += 64) {
+            mask = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(s + i), c0) &
+                   _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(s + i + second), c1) &
+                   _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(s + i + m - 1), c2);
+            if (mask)
+                break;
+        }
+        if (!mask)
+            break;
+        for (; mask; mask &= mask - 1)
+            if (!Verify(s, i + static_cast<std::size_t>(__builtin_ctzll(mask)), t, m, hit))
+                return;
+        i += 64;
+    }
+    FindTail(s, i, lastStart, t, m, hit);
+}
+
+int VectorWidth() {
+    static const int width = __builtin_cpu_supports("avx512bw") ? 64 : __builtin_cpu_supports("avx2") ? 32 : 0;
+    return width;
 }
 #endif
 
 }  // namespace
 
-TNameHits::TNameHits(std::span<const char> names, std::string_view text) {
+TNameHits::TNameHits(std::span<const char> names, std::string_view text, TNameScan scan) {
     const std::size_t reach = std::min<std::size_t>(names.size(), std::size_t{INT32_MAX} + 1);
     size_ = static_cast<std::uint32_t>(reach);
     // A name never holds a NUL, so a text with one is in no name.
-    if (!text.empty() && text.find('\0') == std::string_view::npos && text.size() <= names.size()) {
-        TRangeBuilder builder(names.data(), reach);
-        auto add = [this](std::size_t first, std::size_t last) { Add(first, last); };
-        auto hit = [&](std::size_t at) { return builder.Hit(at, add); };
+    if (text.empty() || text.find('\0') != std::string_view::npos || text.size() > names.size()) {
+        bits_.assign(reach / 64 + 1, 0);
+        return;
+    }
+    // The ranges are marked once the scan is over: the map is then written while it is still in
+    // the cache, not between reads of the names that would push it out.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+    TRangeBuilder builder(names.data(), reach);
+    auto add = [&ranges](std::size_t first, std::size_t last) {
+        ranges.emplace_back(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last));
+    };
+    auto hit = [&](std::size_t at) { return builder.Hit(at, add); };
 #ifdef PHONEBOOK_HAVE_AVX2_SCAN
-        if (HaveAvx2())
-            FindAvx2(names.data(), names.size(), text.data(), text.size(), hit);
-        else
+    const int width = scan == TNameScan::Portable ? 0 : scan == TNameScan::Avx2 ? std::min(VectorWidth(), 32) : VectorWidth();
+    if (width == 64)
+        FindAvx512(names.data(), names.size(), text.data(), text.size(), hit);
+    else if (width == 32)
+        FindAvx2(names.data(), names.size(), text.data(), text.size(), hit);
+    else
 #endif
-            FindPortable(names.data(), names.size(), text.data(), text.size(), hit);
-        builder.Finish(add);
-    }
-    ranges_.push_back({UINT32_MAX, UINT32_MAX});
-
-    const std::size_t blocks = reach == 0 ? 0 : ((reach - 1) >> kBlockShift) + 1;
-    firstInBlock_.resize(blocks + 1);
-    std::size_t j = 0;
-    for (std::size_t b = 0; b <= blocks; ++b) {
-        const std::uint64_t start = std::uint64_t{b} << kBlockShift;
-        while (ranges_[j].Last < start)
-            ++j;
-        firstInBlock_[b] = static_cast<std::uint32_t>(j);
-    }
+        FindPortable(names.data(), names.size(), text.data(), text.size(), hit);
+    (void)scan;
+    builder.Finish(add);
+    bits_.assign(reach / 64 + 1, 0);
+    for (const auto& [first, last] : ranges)
+        Mark(first, last);
 }
 
-void TNameHits::Add(std::size_t first, std::size_t last) {
-    ranges_.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last)});
-}
-
-const TNameHits::Range* TNameHits::Seek(const Range* from, std::uint32_t offset) const {
-    // The range sought ends in this block or is the first to end after it.
-    const Range* end = ranges_.data() + firstInBlock_[(offset >> kBlockShift) + 1] + 1;
-    return std::lower_bound(from, end, offset, [](const Range& r, std::uint32_t o) { return r.Last < o; });
+void TNameHits::Mark(std::size_t first, std::size_t last) {
+    any_ = true;
+    std::uint64_t* w = bits_.data();
+    const std::size_t a = first >> 6;
+    const std::size_t b = last >> 6;
+    const std::uint64_t head = ~std::uint64_t{0} << (first & 63);
+    const std::uint64_t tail = ~std::uint64_t{0} >> (63 - (last & 63));
+    if (a == b) {
+        w[a] |= head & tail;
+        return;
+    }
+    w[a] |= head;
+    for (std::size_t i = a + 1; i < b; ++i)
+        w[i] = ~std::uint64_t{0};
+    w[b] |= tail;
 }

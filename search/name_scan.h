@@ -6,7 +6,8 @@
 // A record's name is the run from its offset up to the next NUL (or the end of the names); it holds
 // the text when the first place the text occurs at or after the offset comes before that NUL. So
 // the offsets whose names hold the text form ranges: for each run of bytes between two NULs in which
-// the text occurs, every offset from the run's first byte up to the text's last start in it.
+// the text occurs, every offset from the run's first byte up to the text's last start in it. They are
+// marked in a map of one bit per offset, so a record costs one bit test, wherever its offset points.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,39 +15,29 @@
 #include <string_view>
 #include <vector>
 
+// How the names are scanned: the widest vector the processor has, or a narrower way (for tests).
+enum class TNameScan { Best, Avx2, Portable };
+
 class TNameHits {
 public:
-    // Finds every place where text occurs in names. text must not be empty.
-    TNameHits(std::span<const char> names, std::string_view text);
+    // Finds every place where text occurs in names. An empty text, or one with a NUL, is in no name.
+    TNameHits(std::span<const char> names, std::string_view text, TNameScan scan = TNameScan::Best);
 
     // True when no offset can hold the text: the text is nowhere in the names.
-    bool None() const { return ranges_.size() == 1; }
+    bool None() const { return !any_; }
     // Whether the name at offset holds the text, exactly as a search of that one name would tell:
     // an offset outside the names is an empty name, and a name without its NUL runs to the end.
     bool Holds(std::int32_t offset) const {
-        const auto o = static_cast<std::uint32_t>(offset);
-        if (o >= size_)
-            return false;
-        const Range* r = &ranges_[firstInBlock_[o >> kBlockShift]];
-        if (r->Last < o)
-            r = Seek(r, o);
-        return r->First <= o;
+        // Past the names: the bit after the last offset, which is never set.
+        const std::uint32_t o = static_cast<std::uint32_t>(offset) < size_ ? static_cast<std::uint32_t>(offset) : size_;
+        return (bits_[o >> 6] >> (o & 63)) & 1;
     }
 
 private:
-    // Offsets First to Last, both included, hold the text. Sorted and disjoint, closed by a range
-    // that starts beyond every offset, so a lookup always finds one whose Last is not below it.
-    struct Range {
-        std::uint32_t First;
-        std::uint32_t Last;
-    };
-    static constexpr unsigned kBlockShift = 10;
+    void Mark(std::size_t first, std::size_t last);
 
-    void Add(std::size_t first, std::size_t last);
-    const Range* Seek(const Range* from, std::uint32_t offset) const;
-
-    std::vector<Range> ranges_;
-    // For each block of 1 << kBlockShift offsets, the first range that ends in it or later.
-    std::vector<std::uint32_t> firstInBlock_;
+    // One bit per offset, and one more for every offset beyond: set where the name holds the text.
+    std::vector<std::uint64_t> bits_;
     std::uint32_t size_ = 0;  // the offsets that can name a byte of the names
+    bool any_ = false;
 };

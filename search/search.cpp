@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -15,88 +16,95 @@ namespace {
 // instead of over the records themselves.
 class TMatchMap {
 public:
+    // From the heap, not fresh pages: the map is small, and memory the heap already holds costs
+    // no page faults.
     explicit TMatchMap(std::size_t n) : words_((n + 63) / 64), size_(n) {}
     std::size_t Size() const { return size_; }
     std::size_t Words() const { return words_.size(); }
     std::uint64_t& Word(std::size_t w) { return words_[w]; }
     std::uint64_t Word(std::size_t w) const { return words_[w]; }
     bool Test(std::size_t i) const { return (words_[i >> 6] >> (i & 63)) & 1; }
-    std::size_t Count() const {
-        std::size_t n = 0;
-        for (std::uint64_t w : words_.span())
-            n += static_cast<std::size_t>(std::popcount(w));
-        return n;
-    }
 
 private:
-    TBigArray<std::uint64_t> words_;
+    std::vector<std::uint64_t> words_;
     std::size_t size_;
 };
 
 // Fills the map 64 records at a time from a test of one record, so each word is written once.
+// Fills the map 64 records at a time from a test of one record, so each word is written once.
+// Gives the number of matches.
 template <class Test>
-void MatchEach(std::span<const TAddressRecord> records, TMatchMap& map, Test&& test) {
+std::size_t MatchEach(std::span<const TAddressRecord> records, TMatchMap& map, Test&& test) {
     const std::size_t n = records.size();
     const TAddressRecord* r = records.data();
-    for (std::size_t w = 0; w < map.Words(); ++w) {
-        const std::size_t base = w * 64;
-        const std::size_t count = n - base < 64 ? n - base : 64;
+    const std::size_t whole = n / 64;
+    std::size_t count = 0;
+    for (std::size_t w = 0; w < whole; ++w, r += 64) {
         std::uint64_t bits = 0;
-        for (std::size_t j = 0; j < count; ++j)
-            bits |= static_cast<std::uint64_t>(test(r[base + j])) << j;
+        for (unsigned j = 0; j < 64; ++j) {
+            const bool t = test(r[j]);
+            bits |= static_cast<std::uint64_t>(t) << j;
+            count += t;
+        }
         map.Word(w) = bits;
     }
+    if (n % 64) {
+        std::uint64_t bits = 0;
+        for (std::size_t j = 0; j < n % 64; ++j) {
+            const bool t = test(r[j]);
+            bits |= static_cast<std::uint64_t>(t) << j;
+            count += t;
+        }
+        map.Word(whole) = bits;
+    }
+    return count;
 }
 
-void MatchAll(const TDirectoryStore& store, const TSearchCriteria& c, TMatchMap& map) {
+std::size_t MatchAll(const TDirectoryStore& store, const TSearchCriteria& c, TMatchMap& map) {
     std::span<const TAddressRecord> records = store.Records();
     switch (c.Kind) {
     case skPhone: {
         if (c.PhoneWanted <= 0) {
-            MatchEach(records, map, [](const TAddressRecord&) { return true; });
-            return;
+            return MatchEach(records, map, [](const TAddressRecord&) { return true; });
         }
         const std::int32_t phone = c.PhoneWanted;
-        MatchEach(records, map, [phone](const TAddressRecord& r) { return r.Phone == phone; });
-        return;
+        return MatchEach(records, map, [phone](const TAddressRecord& r) { return r.Phone == phone; });
     }
     case skAddress: {
         const std::int32_t street = c.StreetWanted;
         const std::int32_t kvart = c.KvartWanted;
         const bool anyHouse = !c.HouseUnmatchable && c.HouseWanted[0] == '\0';
         if (c.HouseUnmatchable)
-            return;  // no record's house can equal it, whatever its street
+            return 0;  // no record's house can equal it, whatever its street
         // Equal houses as NUL-terminated texts: the wanted text and its NUL, at most the ten bytes
         // of the field (a field without a NUL is a text of all ten).
         const std::size_t houseBytes = std::min(::strnlen(c.HouseWanted.data(), c.HouseWanted.size()) + 1,
                                                 c.HouseWanted.size());
         const char* house = c.HouseWanted.data();
-        MatchEach(records, map, [=](const TAddressRecord& r) {
+        return MatchEach(records, map, [=](const TAddressRecord& r) {
             return static_cast<std::int32_t>(r.Street) == street &&
                    (anyHouse || std::memcmp(r.House, house, houseBytes) == 0) &&
                    (kvart == 0 || static_cast<std::int32_t>(r.Kvart) == kvart);
         });
-        return;
     }
     case skName: {
         if (c.NameUnmatchable || c.NameWanted.empty())
-            return;
+            return 0;
         const TNameHits hits(store.Names(), c.NameWanted);
         if (hits.None())
-            return;
-        MatchEach(records, map, [&hits](const TAddressRecord& r) { return hits.Holds(r.NameOffset); });
-        return;
+            return 0;
+        return MatchEach(records, map, [&hits](const TAddressRecord& r) { return hits.Holds(r.NameOffset); });
     }
     }
     // Any other kind: the rule of one record decides.
     std::span<const char> names = store.Names();
-    MatchEach(records, map, [&](const TAddressRecord& r) { return RecordMatches(c, r, names); });
+    return MatchEach(records, map, [&](const TAddressRecord& r) { return RecordMatches(c, r, names); });
 }
 
-TBigArray<std::int32_t> Collect(const TDirectoryStore& store, const TMatchMap& map) {
+TBigArray<std::int32_t> Collect(const TDirectoryStore& store, const TMatchMap& map, std::size_t matches) {
     std::span<const std::int32_t> order = store.Order();
     if (store.IsFileOrder()) {
-        TBigArray<std::int32_t> items(map.Count());
+        TBigArray<std::int32_t> items(matches);
         std::int32_t* out = items.data();
         for (std::size_t w = 0; w < map.Words(); ++w) {
             std::uint64_t bits = map.Word(w);
@@ -114,15 +122,18 @@ TBigArray<std::int32_t> Collect(const TDirectoryStore& store, const TMatchMap& m
         return items;
     }
     // An order read from a short or broken index file may hold a record twice, so the count is
-    // that of the positions, not of the records.
-    std::size_t count = 0;
-    for (std::int32_t r : order)
-        count += map.Test(static_cast<std::size_t>(r));
-    TBigArray<std::int32_t> items(count);
+    // that of the positions, known only at the end of the walk: the array is taken at its most,
+    // one entry a position, and cut to the count; the pages beyond the matches are never touched.
+    // Every position writes its record number and only a match moves on, so the walk has no
+    // branch to mispredict.
+    TBigArray<std::int32_t> items(order.size());
     std::int32_t* out = items.data();
-    for (std::int32_t r : order)
-        if (map.Test(static_cast<std::size_t>(r)))
-            *out++ = r;
+    std::size_t k = 0;
+    for (std::int32_t r : order) {
+        out[k] = r;
+        k += map.Test(static_cast<std::size_t>(r));
+    }
+    items.shrink(k);
     return items;
 }
 
@@ -131,8 +142,8 @@ TBigArray<std::int32_t> Collect(const TDirectoryStore& store, const TMatchMap& m
 void SearchDirectory(const TDirectoryStore& store, const TSearchCriteria& criteria, TChoice& choice) {
     try {
         TMatchMap map(store.Records().size());
-        MatchAll(store, criteria, map);
-        choice.Assign(Collect(store, map));
+        const std::size_t matches = MatchAll(store, criteria, map);
+        choice.Assign(Collect(store, map, matches));
     } catch (const std::bad_alloc&) {
         ThrowArrayTooLarge();
     }

@@ -37,9 +37,13 @@ std::vector<std::int32_t> OffsetsFor(const std::string& names) {
 }
 
 void ExpectSameAsRule(const std::string& names, const std::string& text, const std::string& what) {
-    const TNameHits hits(names, text);
-    for (std::int32_t o : OffsetsFor(names))
-        ASSERT_EQ(hits.Holds(o), RuleHolds(names, text, o)) << what << " text \"" << text << "\" offset " << o;
+    // Each way of scanning the names this processor can run (the others fall back to a narrower one).
+    for (TNameScan scan : {TNameScan::Best, TNameScan::Avx2, TNameScan::Portable}) {
+        const TNameHits hits(names, text, scan);
+        for (std::int32_t o : OffsetsFor(names))
+            ASSERT_EQ(hits.Holds(o), RuleHolds(names, text, o))
+                << what << " text \"" << text << "\" offset " << o << " scan " << static_cast<int>(scan);
+    }
 }
 
 TEST(NameHits, TrickyNamesAgreeWithTheRule) {
