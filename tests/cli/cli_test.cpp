@@ -1,0 +1,335 @@
+#include "directory/directory_store.h"
+#include "directory/record_text.h"
+#include "support/directory_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+    int Exit = -1;
+    std::string Out;
+    std::string Err;
+};
+
+// Runs phonebook-cli with args (no shell between), in the folder cwd when given.
+TRun Cli(const std::vector<std::string>& args, const fs::path& cwd = {}) {
+    TTempDir scratch;
+    const fs::path out = scratch / "stdout", err = scratch / "stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!cwd.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    std::vector<char*> argv{const_cast<char*>(PHONEBOOK_CLI)};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    TRun run;
+    if (posix_spawn(&pid, PHONEBOOK_CLI, &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.Out = ReadBytes(out);
+    run.Err = ReadBytes(err);
+    return run;
+}
+
+// The first column of each line: the phones, in the order listed.
+std::vector<std::string> Phones(const std::string& out) {
+    std::vector<std::string> phones;
+    for (std::size_t pos = 0; pos < out.size();) {
+        std::size_t nl = out.find('\n', pos);
+        phones.push_back(out.substr(pos, out.find('\t', pos) - pos));
+        pos = nl == std::string::npos ? out.size() : nl + 1;
+    }
+    return phones;
+}
+
+const std::string kNotFound = "Записей с такими данными не найдено\n";
+
+// Five entries on two streets, with index files that differ from the file order and from each other.
+class FindTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteDirectory(dir_.Path(),
+                       {
+                           {111111, Cp1251("ИВАНОВ И.И."), 1, Cp1251("33-А"), 5, 14},
+                           {222222, Cp1251("ПЕТРОВА А.\tС."), 2, "2", -1, 15},
+                           {333333, Cp1251("ООО \"ГРАНИТ\""), 1, "2", 0, 14},
+                           {444444, Cp1251("ЁЖИКОВ П.П."), 1, Cp1251("33-А"), 7, 14},
+                           {555555, Cp1251("ИВАНОВА Е.А."), 1, "10", 3, 14},
+                       },
+                       {Cp1251("Ленина ул."), Cp1251("Мира пр-т")},
+                       std::vector<std::int32_t>{2, 4, 0, 3, 1},   // by address
+                       std::vector<std::int32_t>{3, 0, 4, 2, 1});  // by name
+    }
+    std::string Dir() const { return dir_.Path().string(); }
+    TTempDir dir_;
+};
+
+TEST_F(FindTest, ExitCodesAndMessages) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, err;
+        int exit;
+    };
+    const Case cases[] = {
+        {{"--phone", "22-22-22"},
+         "222222\tПЕТРОВА А. С.\tМира пр-т\t2\t-1\t15\n", "", 0},  // a control byte shows as a space
+        {{"--phone", "12-34-56"}, "", kNotFound, 1},
+        {{"--count", "--name", "ИВАН"}, "2\n", "", 0},
+        {{"--count", "--name", "СИДОР"}, "0\n", kNotFound, 1},
+        {{"--phone", "12-ab"}, "", "'12ab' is not a valid integer value.\n", 2},
+        {{"--street-number", "1", "--kvart", "5x"}, "", "'5x' is not a valid integer value.\n", 2},
+        {{"--street", "Невский пр-т"}, "", "Unknown street: Невский пр-т\n", 2},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"find", "--dir", Dir()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        TRun r = Cli(args);
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(r.Exit, c.exit);
+        EXPECT_EQ(r.Out, c.out);
+        EXPECT_EQ(r.Err, c.err);
+    }
+}
+
+TEST_F(FindTest, BadUsageIsExitTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"find", "--dir", Dir()},                                 // no query
+        {"find", "--phone", "0", "--name", "А"},                  // two queries
+        {"find", "--name", "А", "--house", "2"},                  // a house without a street
+        {"find", "--phone", "0", "--order", "street"},            // no such order
+        {"frobnicate"},
+    };
+    for (const auto& args : cases) {
+        TRun r = Cli(args);
+        EXPECT_EQ(r.Exit, 2) << args.back();
+        EXPECT_EQ(r.Out, "") << args.back();
+        EXPECT_NE(r.Err, "") << args.back();
+    }
+}
+
+TEST_F(FindTest, LoadErrorsComeFirstAndTheSearchStillRuns) {
+    fs::remove(dir_ / "Address.dbs");
+    TRun r = Cli({"find", "--dir", Dir(), "--phone", "33-33-33"});
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Err, "Cannot open file Address.dbs.\n");
+    EXPECT_EQ(r.Out, "333333\tООО \"ГРАНИТ\"\t\t2\t0\t14\n");  // the street has no line now
+
+    r = Cli({"find", "--dir", (dir_ / "nowhere").string(), "--phone", "0"});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "Cannot open file Address.dbd.\n" + kNotFound);
+
+    // Without --dir the directory is the current one.
+    r = Cli({"find", "--phone", "44-44-44"}, dir_.Path());
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Err, "Cannot open file Address.dbs.\n");
+    EXPECT_EQ(Phones(r.Out), std::vector<std::string>{"444444"});
+}
+
+TEST_F(FindTest, EachKindInEachOrder) {
+    struct Case {
+        std::vector<std::string> query;
+        std::vector<std::string> phone, name, address;  // the phones listed in each order
+    };
+    const Case cases[] = {
+        {{"--phone", "00-00-00"},
+         {"111111", "222222", "333333", "444444", "555555"},
+         {"444444", "111111", "555555", "333333", "222222"},
+         {"333333", "555555", "111111", "444444", "222222"}},
+        {{"--phone", "444444"}, {"444444"}, {"444444"}, {"444444"}},
+        {{"--name", "ива"},  // turned into capitals
+         {"111111", "555555"},
+         {"111111", "555555"},
+         {"555555", "111111"}},
+        {{"--street", "Ленина ул."},
+         {"111111", "333333", "444444", "555555"},
+         {"444444", "111111", "555555", "333333"},
+         {"333333", "555555", "111111", "444444"}},
+        {{"--street-number", "1", "--house", "33-а"}, {"111111", "444444"}, {"444444", "111111"}, {"111111", "444444"}},
+        {{"--street-number", "1", "--house", "33-А", "--kvart", "7"}, {"444444"}, {"444444"}, {"444444"}},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [order, expected] : {std::pair{"phone", &c.phone}, {"name", &c.name}, {"address", &c.address}}) {
+            std::vector<std::string> args{"find", "--dir", Dir(), "--order", order};
+            args.insert(args.end(), c.query.begin(), c.query.end());
+            TRun r = Cli(args);
+            EXPECT_EQ(r.Exit, 0) << c.query[1] << " by " << order;
+            EXPECT_EQ(Phones(r.Out), *expected) << c.query[1] << " by " << order;
+        }
+    }
+}
+
+TEST(CliTest, HelpForEachSubcommandAndVersion) {
+    for (const char* sub : {"find", "sample", "build", "check"}) {
+        TRun r = Cli({sub, "--help"});
+        EXPECT_EQ(r.Exit, 0) << sub;
+        EXPECT_NE(r.Out.find(std::string("phonebook-cli ") + sub), std::string::npos) << r.Out;
+    }
+    TRun r = Cli({"--version"});
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out, std::string("phonebook-cli ") + PHONEBOOK_VERSION + "\n");
+}
+
+TEST(BuildTest, WritesWhatTheStoreLoadsAndFindSearches) {
+    TTempDir dir;
+    WriteBytes(dir / "city.csv",
+               "phone,name,street,house,kvart,index\n"
+               "12-34-56,\"Иванов, Иван И.\",Ленина ул.,33-а,5,14\n"
+               "654321,\"Ёжиков \"\"младший\"\"\",\"Мира пр-т\",2,,\n"
+               "\n"
+               "22-22-22,Ежов А.А.,Ленина ул.,10,3,-14\n"
+               "33-33-33,\"Иванов, Иван И.\",\"Ленина ул.\",33,1,14\n"
+               "44-44-44,Евдокимова Е.,Ленина ул.,2,3,14\n");
+    TRun r = Cli({"build", "--out", (dir / "out").string(), (dir / "city.csv").string()});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+
+    TDirectoryStore store;
+    store.LoadDirectory(dir / "out");
+    ASSERT_EQ(store.RecordCount(), 5);
+    ASSERT_EQ(store.Streets().Count(), 2);  // numbered in order of first appearance
+    EXPECT_EQ(store.Streets()[0], Cp1251("Ленина ул."));
+    EXPECT_EQ(store.Streets()[1], Cp1251("Мира пр-т"));
+    const TAddressRecord& first = store.Records()[0];
+    EXPECT_EQ(RecordCellText(store, first, 0), "123456");
+    EXPECT_EQ(RecordCellText(store, first, 1), Cp1251("ИВАНОВ, ИВАН И."));
+    EXPECT_EQ(RecordCellText(store, first, 3), Cp1251("33-А"));
+    EXPECT_EQ(store.Records()[1].Kvart, 0);
+    EXPECT_EQ(store.NameOf(store.Records()[1]), Cp1251("ЁЖИКОВ \"МЛАДШИЙ\""));
+    EXPECT_EQ(store.Records()[2].PostIndex, -14);
+    EXPECT_EQ(store.Records()[3].NameOffset, first.NameOffset);  // one name, one offset
+
+    r = Cli({"find", "--dir", (dir / "out").string(), "--street", "Ленина ул.", "--house", "33-а"});
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out, "123456\tИВАНОВ, ИВАН И.\tЛенина ул.\t33-А\t5\t14\n");
+    // Ё weighs as Е (ЁЖИКОВ between ЕВДОКИМОВА and ЕЖОВ, not before А); equal names by record number.
+    r = Cli({"find", "--dir", (dir / "out").string(), "--order", "name", "--phone", "0"});
+    EXPECT_EQ(Phones(r.Out), (std::vector<std::string>{"444444", "654321", "222222", "123456", "333333"}));
+    // Streets by name, then houses in natural order: 2, 10, 33, 33-А.
+    r = Cli({"find", "--dir", (dir / "out").string(), "--order", "address", "--phone", "0"});
+    EXPECT_EQ(Phones(r.Out), (std::vector<std::string>{"444444", "222222", "333333", "123456", "654321"}));
+    EXPECT_EQ(Cli({"check", (dir / "out").string()}).Exit, 0);
+}
+
+TEST(BuildTest, RefusesWithLineNumbersAndWritesNothing) {
+    TTempDir dir;
+    const std::string csv = (dir / "bad.csv").string();
+    WriteBytes(csv,
+               "phone,name,street,house,kvart,index\n"
+               "12-34-56,Иванов И.И.,Ленина ул.,1,1,1\r\n"
+               "12-3x-56,Петров П.П.,Ленина ул.,1,1,1\r\n"        // 3: not a number
+               "\"654321\",\"Сидоров\n С.С.\",Мира пр-т,1,1,1\n"  // 4-5: a good line across two
+               "111111,日本,Ленина ул.,1,1,1\n"                    // 6: not Windows-1251
+               "111111,А,Ленина ул.,1234567890,1,1\n"              // 7: house over 9 bytes
+               "111111,А,Ленина ул.,1,32768,1\n"                   // 8: apartment outside 16 bits
+               "111111,А,Ленина ул.,1,1,-32769\n"                  // 9: index outside 16 bits
+               "111111,А,Ленина ул.,1,1\n"                         // 10: five fields
+               "111111,А,\"Лен\"ина,1,1,1\n");                     // 11: broken quoting
+    // An earlier directory in the folder stays exactly as it was.
+    fs::create_directories(dir / "out");
+    WriteDirectory(dir / "out", {{1, "A", 1, "1", 1, 1}}, {"S"}, std::vector<std::int32_t>{0},
+                   std::vector<std::int32_t>{0});
+    const std::string before = ReadBytes(dir / "out" / "Address.dbd");
+
+    TRun r = Cli({"build", "--out", (dir / "out").string(), csv});
+    EXPECT_EQ(r.Exit, 1);
+    for (int line : {3, 6, 7, 8, 9, 10, 11})
+        EXPECT_NE(r.Err.find(csv + ":" + std::to_string(line) + ":"), std::string::npos) << line << "\n" << r.Err;
+    for (int line : {2, 4, 5})
+        EXPECT_EQ(r.Err.find(csv + ":" + std::to_string(line) + ":"), std::string::npos) << line;
+    EXPECT_EQ(ReadBytes(dir / "out" / "Address.dbd"), before);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "out"))
+        ++files;
+    EXPECT_EQ(files, 5u);  // no temporary file left behind
+
+    r = Cli({"build", "--out", (dir / "new").string(), csv});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_FALSE(fs::exists(dir / "new"));
+}
+
+TEST(CheckTest, SoundAndEachKindOfBreak) {
+    TTempDir dir;
+    auto write = [&](std::string_view name, std::string_view bytes) { WriteBytes(dir / name, bytes); };
+    WriteDirectory(dir.Path(), {{1, "A", 1, "1", 1, 1}, {2, "B", 2, "2", 2, 2}, {3, "A", 1, "3", 3, 3}},
+                   {"S", "T"}, std::vector<std::int32_t>{0, 2, 1}, std::vector<std::int32_t>{0, 2, 1});
+    TRun r = Cli({"check", dir.Path().string()});
+    EXPECT_EQ(r.Exit, 0) << r.Out;
+    EXPECT_NE(r.Out.find("sound"), std::string::npos);
+
+    const std::string records = ReadBytes(dir / "Address.dbd");
+    struct Break {
+        const char* file;
+        std::string bytes;
+        const char* report;
+    };
+    std::string noNul = records;
+    std::memset(noNul.data() + 24 + 8, 'X', 10);  // record 1's house
+    const Break breaks[] = {
+        {"Address.dbd", records + "xy", "not a multiple of 24"},
+        {"Address.dbd", RecordBytes({MakeRecord(1, 0, "1", 1, 1, 1), MakeRecord(2, 99, "1", 1, 1, 1),
+                                     MakeRecord(3, -1, "1", 1, 1, 1)}),
+         "name offsets outside Address.dbn: 2 (records 1 (offset 99), 2 (offset -1))"},
+        {"Address.dbn", std::string("A\0B", 3), "names without a NUL before the end of Address.dbn: 1 (records 1"},
+        {"Address.dbd", noNul, "houses without a NUL in their 10 bytes: 1 (records 1)"},
+        {"Address.dbs", "S\r\n", "street numbers without a line in Address.dbs: 1 (records 1 (street 2))"},
+        {"Address.iad", IndexBytes({0, 2}), "Address.iad: 8 bytes, 12 expected"},
+        {"Address.ina", IndexBytes({0, 3, -1}), "Address.ina: entries outside 0 to 2: 2 (positions 1 (entry 3), 2 (entry -1))"},
+        {"Address.ina", IndexBytes({0, 0, 1}), "Address.ina: records repeated in the order: 1 (records 0)"},
+        {"Address.iad", IndexBytes({2, 2, 2}), "Address.iad: records missing from the order: 2 (records 0, 1)"},
+    };
+    for (const Break& b : breaks) {
+        const std::string good = ReadBytes(dir / b.file);
+        write(b.file, b.bytes);
+        r = Cli({"check", dir.Path().string()});
+        EXPECT_EQ(r.Exit, 1) << b.report;
+        EXPECT_NE(r.Out.find(b.report), std::string::npos) << r.Out;
+        write(b.file, good);
+    }
+    fs::remove(dir / "Address.iad");
+    r = Cli({"check", dir.Path().string()});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Out.find("Address.iad: cannot be opened"), std::string::npos) << r.Out;
+}
+
+TEST(SampleTest, SameRecordsAndSeedGiveTheSameBytes) {
+    TTempDir dir;
+    const char* files[] = {"Address.dbd", "Address.dbn", "Address.dbs", "Address.iad", "Address.ina"};
+    for (const char* out : {"a", "b", "c"})
+        ASSERT_EQ(Cli({"sample", "--out", (dir / out).string(), "--records", "3000", "--seed",
+                       std::string(out) == "c" ? "8" : "7"})
+                      .Exit,
+                  0);
+    for (const char* f : files)
+        EXPECT_EQ(ReadBytes(dir / "a" / f), ReadBytes(dir / "b" / f)) << f;
+    EXPECT_NE(ReadBytes(dir / "a" / "Address.dbd"), ReadBytes(dir / "c" / "Address.dbd"));
+
+    TRun r = Cli({"check", (dir / "a").string()});
+    EXPECT_EQ(r.Exit, 0) << r.Out;
+    EXPECT_NE(r.Out.find("3000 records, 1000 streets"), std::string::npos) << r.Out;
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include "support/directory_fixture.h"
+#include "tools/directory_order.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(OrderTest, RussianAlphabeticalAndNaturalHouseOrder) {
+    struct Pair {
+        const char* before;
+        const char* after;
+    };
+    const Pair names[] = {
+        {"АБРАМОВ", "ЁЛКИН"},          // Ё is not before А
+        {"ЁЛКИН", "ЖУКОВ"},            // but beside Е
+        {"ЁЖИКОВ", "ЕЖОВ"},            // weighing as Е
+        {"ЕЖ", "ЁЖ"},                  // and after Е only between otherwise equal texts
+        {"ИВАНОВ И.И.", "ИВАНОВА А.А."},
+        {"ЯКОВЛЕВ", "ЯКОВЛЕВА"},
+        {"1-Я ЛИНИЯ", "АВТОМИР"},       // signs and digits first
+        {"ZETA", "АЛЬФА"},             // Latin before Cyrillic
+        {"ааа", "ББ"},                 // case counts only between otherwise equal texts
+        {"ББ", "бб"},
+    };
+    for (const Pair& p : names) {
+        std::string a = Cp1251(p.before), b = Cp1251(p.after);
+        EXPECT_LT(CompareCollated(a, b), 0) << p.before << " < " << p.after;
+        EXPECT_GT(CompareCollated(b, a), 0) << p.after << " > " << p.before;
+    }
+    EXPECT_EQ(CompareCollated(Cp1251("ЁЖ"), Cp1251("ЁЖ")), 0);
+
+    const Pair houses[] = {
+        {"2", "10"}, {"9", "33-А"}, {"33", "33-А"}, {"33-А", "33-Б"}, {"10-А", "11"}, {"", "1"},
+        {"02", "2"},  // equal value: told apart by their bytes, so the order is total
+    };
+    for (const Pair& p : houses) {
+        std::string a = Cp1251(p.before), b = Cp1251(p.after);
+        EXPECT_LT(CompareHouses(a, b), 0) << p.before << " < " << p.after;
+        EXPECT_GT(CompareHouses(b, a), 0) << p.after << " > " << p.before;
+    }
+}
+
+TEST(OrderTest, TiesGoByApartmentThenRecordNumber) {
+    const std::vector<std::string> streets = {Cp1251("Мира"), Cp1251("Ленина")};
+    const std::vector<TAddressRecord> records = {
+        MakeRecord(0, 2, "5", 5, 0, 2),   // 0
+        MakeRecord(0, 0, "5", -1, 0, 2),  // 1
+        MakeRecord(0, 0, "5", 5, 0, 2),   // 2
+        MakeRecord(0, 0, "5", 1, 0, 1),   // 3: Мира comes after Ленина
+        MakeRecord(0, 9, "5", 1, 0, 9),   // 4: no line, an empty street name; a name outside the file
+    };
+    EXPECT_EQ(AddressOrder(records, streets), (std::vector<std::int32_t>{4, 1, 0, 2, 3}));
+    const std::string names("B\0A\0", 4);
+    // Offsets 0 and 2 hold B and A; record 4's offset lies outside and counts as an empty name.
+    EXPECT_EQ(NameOrder(records, names), (std::vector<std::int32_t>{4, 0, 1, 2, 3}));
+}
+
+}  // namespace
