@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   libbenchmark-dev
   xvfb xauth
+  strace
 )
 if [ "$#" -gt 0 ]; then packages+=("$@"); fi
 
