@@ -29,11 +29,18 @@ public:
     }
 };
 
-// The character a key types, as the fields' key handlers see it: 13 for Enter, 0 for a key that
-// types nothing (arrows, function keys, a bare modifier).
+// The character a key types, as the fields' key handlers see it: 13 for Enter, a control code for
+// a Ctrl combination (22 for Ctrl+V, whatever text the platform puts in the event), 0 for a key
+// that types nothing (arrows, function keys, a bare modifier).
 char16_t TypedCharacter(const QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+    const int key = event->key();
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)) {
+        if (key >= Qt::Key_A && key <= Qt::Key_Z)
+            return static_cast<char16_t>(key - Qt::Key_A + 1);
+        return 0;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !(mods & Qt::AltModifier))
         return kEnter;
     const QString text = event->text();
     return text.isEmpty() ? 0 : text.front().unicode();
