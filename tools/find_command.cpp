@@ -10,7 +10,9 @@
 #include "tools/output_buffer.h"
 #include "tools/typed_text.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,7 +62,7 @@ TDialogFields Fields(const TFindOptions& o, const TDirectoryStore& store) {
 
 // The six columns as RecordCellText gives them, decoded for the terminal. The numbers are plain
 // ASCII and go out as they are; a street is decoded once, the first time a match stands on it.
-void List(const TDirectoryStore& store, const TChoice& choice) {
+bool List(const TDirectoryStore& store, const TChoice& choice) {
     TOutputBuffer out(stdout);
     std::span<const TAddressRecord> records = store.Records();
     std::vector<std::optional<std::string>> streets(static_cast<std::size_t>(store.Streets().Count()) + 1);
@@ -84,6 +86,8 @@ void List(const TDirectoryStore& store, const TChoice& choice) {
         out.Put(RecordCellText(store, r, 5));
         out.Put('\n');
     }
+    out.Flush();
+    return out.Good();
 }
 
 }  // namespace
@@ -118,11 +122,16 @@ int RunFind(const TFindOptions& o) {
         return 2;
     }
 
+    bool written = false;
     if (o.Count) {
         std::printf("%d\n", choice.GetCount());
-        std::fflush(stdout);
+        written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     } else {
-        List(store, choice);
+        written = List(store, choice);
+    }
+    if (!written) {
+        Message(std::string("Cannot write the list: ") + std::strerror(errno));
+        return 2;
     }
     if (choice.GetCount() == 0) {
         Message("Записей с такими данными не найдено");

@@ -72,10 +72,15 @@ constexpr std::string_view kSurnames[] = {
     "ЗОЛОТЫХ", "МАКАРЕВИЧ", "ДУБРОВИЧ", "КАРПОВИЧ",
 };
 
-// Initials, the common ones repeated so that they come up more often.
-constexpr std::string_view kInitials[] = {
-    "А", "А", "А", "А", "В", "В", "В", "Е", "Е", "И", "И", "М", "М", "Н", "Н", "О", "П", "С", "С", "Ю",
-    "Г", "Б", "Д", "К", "Л", "Р", "Т", "Ф", "Я", "Э", "З", "Ж",
+// Initials, with how often each comes up.
+struct TInitial {
+    std::string_view Letter;
+    std::uint32_t Weight;
+};
+constexpr TInitial kInitials[] = {
+    {"А", 4}, {"В", 3}, {"Е", 2}, {"И", 2}, {"М", 2}, {"Н", 2}, {"С", 2}, {"О", 1}, {"П", 1}, {"Ю", 1},
+    {"Г", 1}, {"Б", 1}, {"Д", 1}, {"К", 1}, {"Л", 1}, {"Р", 1}, {"Т", 1}, {"Ф", 1}, {"Я", 1}, {"Э", 1},
+    {"З", 1}, {"Ж", 1},
 };
 
 // Organisations: a kind, then a word in quotes or a number.
@@ -243,8 +248,11 @@ public:
             surnames_[0].push_back(Cp1251(s));
             surnames_[1].push_back(Cp1251(FeminineSurname(s)));
         }
-        for (std::string_view i : kInitials)
-            initials_.push_back(Cp1251(i));
+        for (const TInitial& i : kInitials) {
+            initials_.push_back(Cp1251(i.Letter));
+            for (std::uint32_t k = 0; k < i.Weight; ++k)
+                initialDraw_.push_back(static_cast<std::uint32_t>(initials_.size() - 1));
+        }
         const std::size_t persons = 2 * std::size(kSurnames) * initials_.size() * initials_.size();
         const std::size_t organisations = (std::size(kQuotedKinds) * std::size(kWords)) +
                                           std::size(kNumberedKinds) * kMaxNumber + std::size(kCityOrganisations);
@@ -254,8 +262,10 @@ public:
     std::int32_t Person(TRandom& rnd) {
         std::uint32_t surname = rnd.Skewed(std::size(kSurnames));
         std::uint32_t gender = rnd.Below(2);
-        std::uint32_t first = rnd.Below(static_cast<std::uint32_t>(initials_.size()));
-        std::uint32_t middle = rnd.Below(static_cast<std::uint32_t>(initials_.size()));
+        if (surnames_[1][surname] == surnames_[0][surname])
+            gender = 0;  // one form for both: one name, one key
+        std::uint32_t first = initialDraw_[rnd.Below(static_cast<std::uint32_t>(initialDraw_.size()))];
+        std::uint32_t middle = initialDraw_[rnd.Below(static_cast<std::uint32_t>(initialDraw_.size()))];
         std::size_t key = ((surname * 2 + gender) * initials_.size() + first) * initials_.size() + middle;
         return Offset(key, [&] {
             const std::string& a = initials_[first];
@@ -301,7 +311,8 @@ private:
 
     std::string& names_;
     std::vector<std::string> surnames_[2];
-    std::vector<std::string> initials_;
+    std::vector<std::string> initials_;     // each letter once, so that one name has one key
+    std::vector<std::uint32_t> initialDraw_;  // letters repeated by their weight
     std::vector<std::int32_t> offsets_;
 };
 

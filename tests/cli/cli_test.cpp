@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -330,6 +331,16 @@ TEST(SampleTest, SameRecordsAndSeedGiveTheSameBytes) {
     TRun r = Cli({"check", (dir / "a").string()});
     EXPECT_EQ(r.Exit, 0) << r.Out;
     EXPECT_NE(r.Out.find("3000 records, 1000 streets"), std::string::npos) << r.Out;
+
+    // Names repeat, and a repeated name is stored once.
+    TDirectoryStore store;
+    store.LoadDirectory(dir / "a");
+    std::map<std::string_view, std::int32_t> offsets;
+    for (const TAddressRecord& rec : store.Records()) {
+        auto [at, added] = offsets.emplace(store.NameOf(rec), rec.NameOffset);
+        EXPECT_EQ(at->second, rec.NameOffset) << "a name stored twice";
+    }
+    EXPECT_LT(offsets.size(), 3000u);
 }
 
 }  // namespace
