@@ -175,6 +175,7 @@ TNameHits::TNameHits(std::span<const char> names, std::string_view text, TNameSc
     // A name never holds a NUL, so a text with one is in no name.
     if (text.empty() || text.find('\0') != std::string_view::npos || text.size() > names.size()) {
         bits_.assign(reach / 64 + 1, 0);
+        summary_.assign(bits_.size() / 64 + 1, 0);
         return;
     }
     // The ranges are marked once the scan is over: the map is then written while it is still in
@@ -197,6 +198,7 @@ TNameHits::TNameHits(std::span<const char> names, std::string_view text, TNameSc
     (void)scan;
     builder.Finish(add);
     bits_.assign(reach / 64 + 1, 0);
+    summary_.assign(bits_.size() / 64 + 1, 0);
     for (const auto& [first, last] : ranges)
         Mark(first, last);
 }
@@ -210,10 +212,12 @@ void TNameHits::Mark(std::size_t first, std::size_t last) {
     const std::uint64_t tail = ~std::uint64_t{0} >> (63 - (last & 63));
     if (a == b) {
         w[a] |= head & tail;
-        return;
+    } else {
+        w[a] |= head;
+        for (std::size_t i = a + 1; i < b; ++i)
+            w[i] = ~std::uint64_t{0};
+        w[b] |= tail;
     }
-    w[a] |= head;
-    for (std::size_t i = a + 1; i < b; ++i)
-        w[i] = ~std::uint64_t{0};
-    w[b] |= tail;
+    for (std::size_t i = a; i <= b; ++i)
+        summary_[i >> 6] |= std::uint64_t{1} << (i & 63);
 }

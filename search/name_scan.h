@@ -30,6 +30,10 @@ public:
     bool Holds(std::int32_t offset) const {
         // Past the names: the bit after the last offset, which is never set.
         const std::uint32_t o = static_cast<std::uint32_t>(offset) < size_ ? static_cast<std::uint32_t>(offset) : size_;
+        // Most offsets lie where no name holds the text; the summary, small enough to stay in the
+        // nearest cache while the records stream past, tells so without a look at the map.
+        if (!((summary_[o >> 12] >> ((o >> 6) & 63)) & 1))
+            return false;
         return (bits_[o >> 6] >> (o & 63)) & 1;
     }
 
@@ -38,6 +42,8 @@ private:
 
     // One bit per offset, and one more for every offset beyond: set where the name holds the text.
     std::vector<std::uint64_t> bits_;
+    // One bit per word of bits_: set when the word has any bit set.
+    std::vector<std::uint64_t> summary_;
     std::uint32_t size_ = 0;  // the offsets that can name a byte of the names
     bool any_ = false;
 };

@@ -1,0 +1,129 @@
+// phonebook_grid_bench: the browser's grid with a whole directory selected, offscreen. Each figure
+// is set beside the same step with a selection of a few rows, measured in the same run: a grid that
+// draws only what is visible takes no longer for 4,000,000 rows than for 20.
+//
+//   QT_QPA_PLATFORM=offscreen phonebook_grid_bench --dir DIR [--repeat R]
+
+#include "search/search.h"
+#include "ui/TFindForm.h"
+#include "ui/TForm1.h"
+#include "ui/directory_grid.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTableView>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+template <class F>
+double Time(F&& f) {
+    auto a = Clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(Clock::now() - a).count();
+}
+
+void Row(const char* figure, double ms, const char* limit, double limitMs, const char* target) {
+    std::printf("| %s | %.2f | %s | %.2f | %.2f | %s |\n", figure, ms, limit, limitMs, limitMs > 0 ? ms / limitMs : 0,
+                target);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir;
+    int repeat = 11;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!std::strcmp(argv[i], "--dir"))
+            dir = argv[i + 1];
+        else if (!std::strcmp(argv[i], "--repeat"))
+            repeat = std::stoi(argv[i + 1]);
+    }
+    if (dir.empty() || ::chdir(dir.c_str()) != 0) {
+        std::fprintf(stderr, "usage: phonebook_grid_bench --dir DIR [--repeat R]\n");
+        return 2;
+    }
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    Form1 = new TForm1;
+    FindForm = new TFindForm(Form1->Store().Streets());
+    Form1->show();
+    QApplication::processEvents();
+
+    const TDirectoryStore& store = Form1->Store();
+    TDirectoryGrid& grid = Form1->Grid();
+    QTableView* view = grid.View();
+    // A phone that a few records have, and 00-00-00 for all of them.
+    const std::int32_t somePhone = store.Records()[static_cast<std::size_t>(store.RecordCount() / 2)].Phone;
+    char few[16];
+    std::snprintf(few, sizeof few, "%06d", somePhone);
+    FindForm->SelectSearchPage(skPhone);
+    auto select = [&](const char* phone) {
+        FindForm->PhoneEdit()->setText(QString::fromLatin1(phone));
+        const TSearchCriteria c = FindForm->ReadCriteria();
+        return c;
+    };
+    if (select("000000").PhoneWanted != 0 || select(few).PhoneWanted != somePhone) {
+        std::fprintf(stderr, "the phone field does not take the texts this benchmark types\n");
+        return 1;
+    }
+
+    std::vector<double> searchAll, runAll, scrollAll, runFew, scrollFew;
+    for (int i = 0; i <= repeat; ++i) {
+        // The search alone, for what RunSearch adds to it.
+        TChoice alone;
+        const TSearchCriteria all = select("000000");
+        const double s = Time([&] { SearchDirectory(store, all, alone); });
+        const double r = Time([&] { Form1->RunSearch(); });
+        const double sc = Time([&] {
+            view->scrollToBottom();
+            view->viewport()->repaint();
+        });
+        const TSearchCriteria some = select(few);
+        const double sfew = Time([&] { SearchDirectory(store, some, alone); });
+        const double rf = Time([&] { Form1->RunSearch(); }) - sfew;
+        const double sf = Time([&] {
+            view->scrollToBottom();
+            view->viewport()->repaint();
+        });
+        if (i == 0)
+            continue;  // warm-up
+        searchAll.push_back(s);
+        runAll.push_back(r - s);
+        scrollAll.push_back(sc);
+        runFew.push_back(rf);
+        scrollFew.push_back(sf);
+    }
+    select("000000");
+    Form1->RunSearch();
+    const int rows = grid.RowCount();
+
+    std::printf("grid: %d rows, the search alone %.2f ms\n\n", rows, Median(searchAll));
+    std::printf("| figure | median ms | limit | limit ms | ratio | target |\n|---|---:|---|---:|---:|---|\n");
+    Row("grid: row count, fixed row and first paint of RunSearch, all rows selected (search taken out)",
+        Median(runAll), "the same with a few rows", Median(runFew), "no growth with the rows");
+    Row("grid: scroll to the end and paint, all rows selected", Median(scrollAll),
+        "the same with a few rows", Median(scrollFew), "immediate");
+    delete FindForm;
+    FindForm = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+    return 0;
+}
