@@ -156,6 +156,9 @@ void FindFormTest::createdState() {
     QVERIFY(box->isEditable());
     QCOMPARE(box->maxVisibleItems(), 18);
     QCOMPARE(form.PhoneEdit()->displayText(), QStringLiteral("00-00-00"));
+    QCOMPARE(form.HouseEdit()->toolTip(), QStringLiteral("с буквой -  33-А"));
+    QCOMPARE(form.NameEdit()->toolTip(), QStringLiteral("не зависит от регистра"));
+    QCOMPARE(form.PageControl1()->tabText(1), QStringLiteral("Имя, организация"));
     for (QPushButton* b : {form.FindButton(), form.ExitButton(), form.ResetButton()}) {
         QVERIFY(!b->isDefault());
         QVERIFY(!b->autoDefault());
@@ -517,7 +520,8 @@ void FindFormTest::closing_data() {
     QTest::newRow("Space on the search button") << "space on find" << 1;
     QTest::newRow("exit button") << "exit" << 2;
     QTest::newRow("Enter on the exit button") << "enter on exit" << 2;
-    QTest::newRow("Esc in a field") << "esc" << 2;
+    QTest::newRow("Esc in the street box") << "esc in street" << 2;
+    QTest::newRow("Esc in the house field") << "esc in house" << 2;
     QTest::newRow("Esc in the unchanged phone field") << "esc in phone" << 2;
     QTest::newRow("close box") << "close" << 2;
 }
@@ -535,8 +539,8 @@ void FindFormTest::closing() {
             QPushButton* button = way == "space on find" ? form.FindButton() : form.ExitButton();
             button->setFocus();
             Press(way == "space on find" ? Qt::Key_Space : Qt::Key_Return);
-        } else if (way == "esc") {
-            form.HouseEdit()->setFocus();
+        } else if (way == "esc in street" || way == "esc in house") {
+            (way == "esc in street" ? static_cast<QWidget*>(form.StreetBox()) : form.HouseEdit())->setFocus();
             Press(Qt::Key_Escape);
         } else if (way == "esc in phone")
             Press(Qt::Key_Escape);
