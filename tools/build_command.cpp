@@ -67,27 +67,19 @@ TDirectoryImage MakeImage(const std::vector<TCsvEntry>& entries, std::vector<TCs
 }  // namespace
 
 int RunBuild(const std::string& out, const std::string& csvFile) {
-    try {
-        TCsvDirectory csv = ParseDirectoryCsv(ReadWholeFile(csvFile));
-        TDirectoryImage image = MakeImage(csv.Entries, csv.Errors);
-        if (!csv.Errors.empty()) {
-            std::stable_sort(csv.Errors.begin(), csv.Errors.end(),
-                             [](const TCsvError& a, const TCsvError& b) { return a.Line < b.Line; });
-            for (const TCsvError& e : csv.Errors)
-                std::fprintf(stderr, "%s:%lld: %s\n", csvFile.c_str(), static_cast<long long>(e.Line),
-                             e.Message.c_str());
-            std::fprintf(stderr, "%zu line(s) cannot be stored; nothing was written.\n", csv.Errors.size());
-            return 1;
-        }
-        SaveDirectoryImage(out, image);
-        std::printf("%zu records, %zu streets, %zu bytes of names written to %s\n", image.Records.size(),
-                    image.Streets.size(), image.Names.size(), out.c_str());
-        return 0;
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "%s\n", ExceptionDisplayText(e.Message()).c_str());
-        return 1;
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "Out of memory; nothing was written.\n");
+    TCsvDirectory csv = ParseDirectoryCsv(ReadWholeFile(csvFile));
+    TDirectoryImage image = MakeImage(csv.Entries, csv.Errors);
+    if (!csv.Errors.empty()) {
+        std::stable_sort(csv.Errors.begin(), csv.Errors.end(),
+                         [](const TCsvError& a, const TCsvError& b) { return a.Line < b.Line; });
+        for (const TCsvError& e : csv.Errors)
+            std::fprintf(stderr, "%s:%lld: %s\n", csvFile.c_str(), static_cast<long long>(e.Line),
+                         e.Message.c_str());
+        std::fprintf(stderr, "%zu line(s) cannot be stored; nothing was written.\n", csv.Errors.size());
         return 1;
     }
+    SaveDirectoryImage(out, image);
+    std::printf("%zu records, %zu streets, %zu bytes of names written to %s\n", image.Records.size(),
+                image.Streets.size(), image.Names.size(), out.c_str());
+    return 0;
 }

@@ -110,37 +110,29 @@ int CheckIndex(const std::string& dir, const char* name, std::int32_t n) {
 }  // namespace
 
 int RunCheck(const std::string& dir) {
-    try {
-        int problems = 0;
-        for (const char* name : {kRecordsFile, kNamesFile, kStreetsFile}) {
-            TFileHandle file(PathIn(dir, name), fmOpenRead);
-            if (!file.IsOpen()) {
-                std::printf("%s: cannot be opened\n", name);
-                ++problems;
-            } else if (name == kRecordsFile && file.Size() % 24 != 0) {
-                std::printf("%s: %lld bytes, not a multiple of 24 (%lld bytes after the last whole record)\n",
-                            name, static_cast<long long>(file.Size()), static_cast<long long>(file.Size() % 24));
-                ++problems;
-            }
+    int problems = 0;
+    for (const char* name : {kRecordsFile, kNamesFile, kStreetsFile}) {
+        TFileHandle file(PathIn(dir, name), fmOpenRead);
+        if (!file.IsOpen()) {
+            std::printf("%s: cannot be opened\n", name);
+            ++problems;
+        } else if (name == kRecordsFile && file.Size() % 24 != 0) {
+            std::printf("%s: %lld bytes, not a multiple of 24 (%lld bytes after the last whole record)\n",
+                        name, static_cast<long long>(file.Size()), static_cast<long long>(file.Size() % 24));
+            ++problems;
         }
-        TDirectoryStore store;
-        try {
-            store.LoadDirectory(dir);
-        } catch (const EFOpenError&) {
-            // Already reported above; what loaded is checked.
-        }
-        problems += CheckRecords(store);
-        problems += CheckIndex(dir, kAddressIndexFile, store.RecordCount());
-        problems += CheckIndex(dir, kNameIndexFile, store.RecordCount());
-        std::printf("%s: %d records, %d streets, %zu bytes of names; %d kind(s) of problem\n",
-                    problems == 0 ? "sound" : "broken", store.RecordCount(), store.Streets().Count(),
-                    store.Names().size(), problems);
-        return problems == 0 ? 0 : 1;
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "%s\n", ExceptionDisplayText(e.Message()).c_str());
-        return 1;
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "Out of memory.\n");
-        return 1;
     }
+    TDirectoryStore store;
+    try {
+        store.LoadDirectory(dir);
+    } catch (const EFOpenError&) {
+        // Already reported above; what loaded is checked.
+    }
+    problems += CheckRecords(store);
+    problems += CheckIndex(dir, kAddressIndexFile, store.RecordCount());
+    problems += CheckIndex(dir, kNameIndexFile, store.RecordCount());
+    std::printf("%s: %d records, %d streets, %zu bytes of names; %d kind(s) of problem\n",
+                problems == 0 ? "sound" : "broken", store.RecordCount(), store.Streets().Count(),
+                store.Names().size(), problems);
+    return problems == 0 ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "tools/cli.h"
 
+#include "directory/exceptions.h"
 #include "tools/commands.h"
 
 #include <CLI/CLI.hpp>
@@ -82,5 +83,16 @@ int RunCli(int argc, char** argv) {
         int code = app.exit(e);
         return code == 0 ? 0 : 2;
     }
-    return run ? run() : 2;
+    if (!run)
+        return 2;
+    try {
+        return run();
+    } catch (const Exception& e) {
+        // A file that cannot be read or written, memory that cannot be had: the command did not do
+        // its work, and build and sample have left the folder as it was.
+        std::fprintf(stderr, "%s\n", ExceptionDisplayText(e.Message()).c_str());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "Out of memory.\n");
+    }
+    return 1;
 }

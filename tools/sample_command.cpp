@@ -375,17 +375,9 @@ TDirectoryImage MakeCity(std::int64_t count, std::uint64_t seed) {
 }  // namespace
 
 int RunSample(const TSampleOptions& o) {
-    try {
-        TDirectoryImage image = MakeCity(o.Records, o.Seed);
-        SaveDirectoryImage(o.Out, image);
-        std::printf("%zu records, %zu streets, %zu bytes of names written to %s\n", image.Records.size(),
-                    image.Streets.size(), image.Names.size(), o.Out.c_str());
-        return 0;
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "%s\n", ExceptionDisplayText(e.Message()).c_str());
-        return 1;
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "Out of memory; nothing was written.\n");
-        return 1;
-    }
+    TDirectoryImage image = MakeCity(o.Records, o.Seed);
+    SaveDirectoryImage(o.Out, image);
+    std::printf("%zu records, %zu streets, %zu bytes of names written to %s\n", image.Records.size(),
+                image.Streets.size(), image.Names.size(), o.Out.c_str());
+    return 0;
 }
