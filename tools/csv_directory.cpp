@@ -5,6 +5,7 @@
 
 #include <csv.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <limits>
@@ -227,5 +228,8 @@ TCsvDirectory ParseDirectoryCsv(std::string_view utf8Text) {
     TCsvDirectory out;
     TCsvReader reader(out);
     reader.Read(utf8Text);
+    // A missing header is found only at the end of the text, but it belongs to line 1.
+    std::stable_sort(out.Errors.begin(), out.Errors.end(),
+                     [](const TCsvError& a, const TCsvError& b) { return a.Line < b.Line; });
     return out;
 }
