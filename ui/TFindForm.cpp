@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QValidator>
 
+#include <initializer_list>
+
 TFindForm* FindForm = nullptr;
 
 // The button pictures live in a static library, whose resource registration the linker would drop
@@ -61,9 +63,8 @@ TFindForm::TFindForm(const TStringList& streets, QWidget* parent) : QDialog(pare
 
     ui->HouseEdit->setValidator(new TCapitalsValidator(ui->HouseEdit));
     ui->NameEdit->setValidator(new TCapitalsValidator(ui->NameEdit));
-    for (QObject* field : {static_cast<QObject*>(ui->StreetBox), static_cast<QObject*>(ui->HouseEdit),
-                           static_cast<QObject*>(ui->KvartEdit), static_cast<QObject*>(ui->NameEdit),
-                           static_cast<QObject*>(ui->PhoneEdit)})
+    for (QWidget* field : std::initializer_list<QWidget*>{ui->StreetBox, ui->HouseEdit, ui->KvartEdit,
+                                                          ui->NameEdit, ui->PhoneEdit})
         field->installEventFilter(this);
     // Enter in the open street list: the list is watched before it handles the key itself.
     ui->StreetBox->view()->installEventFilter(this);
@@ -219,46 +220,34 @@ bool TFindForm::eventFilter(QObject* watched, QEvent* event) {
     return key == 0;
 }
 
+namespace {
+
 // Enter moves on and is used up there: passed on, it would reach the dialog after the move and
 // press the button that has just got the focus.
-void TFindForm::StreetBoxKeyPress(char16_t& Key) {
+void MoveOnEnter(char16_t& Key, QWidget* next) {
     if (Key == kEnter) {
-        ui->HouseEdit->setFocus();
+        next->setFocus();
         Key = 0;
     }
 }
 
-void TFindForm::HouseEditKeyPress(char16_t& Key) {
-    if (Key == kEnter) {
-        ui->KvartEdit->setFocus();
-        Key = 0;
-    }
-}
+}  // namespace
+
+void TFindForm::StreetBoxKeyPress(char16_t& Key) { MoveOnEnter(Key, ui->HouseEdit); }
+
+void TFindForm::HouseEditKeyPress(char16_t& Key) { MoveOnEnter(Key, ui->KvartEdit); }
 
 void TFindForm::KvartEditKeyPress(char16_t& Key) {
-    if (Key == kEnter) {
-        ui->FindButton->setFocus();
-        Key = 0;
-    }
+    MoveOnEnter(Key, ui->FindButton);
     // Every printable character but the ten digits is refused; control characters (Backspace,
     // the copy and paste combinations) pass. Delete types no character.
     if (Key >= 32 && Key != 127 && !(Key >= u'0' && Key <= u'9'))
         Key = 0;
 }
 
-void TFindForm::NameEditKeyPress(char16_t& Key) {
-    if (Key == kEnter) {
-        ui->FindButton->setFocus();
-        Key = 0;
-    }
-}
+void TFindForm::NameEditKeyPress(char16_t& Key) { MoveOnEnter(Key, ui->FindButton); }
 
-void TFindForm::PhoneEditKeyPress(char16_t& Key) {
-    if (Key == kEnter) {
-        ui->FindButton->setFocus();
-        Key = 0;
-    }
-}
+void TFindForm::PhoneEditKeyPress(char16_t& Key) { MoveOnEnter(Key, ui->FindButton); }
 
 QTabWidget* TFindForm::PageControl1() const { return ui->PageControl1; }
 QWidget* TFindForm::AddrSheet() const { return ui->AddrSheet; }
