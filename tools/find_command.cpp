@@ -10,6 +10,7 @@
 #include "tools/output_buffer.h"
 #include "tools/typed_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -60,6 +61,14 @@ TDialogFields Fields(const TFindOptions& o, const TDirectoryStore& store) {
     return f;
 }
 
+// Most houses are digits only, which read the same in both encodings.
+void PutDecoded(TOutputBuffer& out, const std::string& text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        out.PutPrintable(text);
+    else
+        out.PutPrintable(Win1251ToUtf8(text));
+}
+
 // The six columns as RecordCellText gives them, decoded for the terminal. The numbers are plain
 // ASCII and go out as they are; a street is decoded once, the first time a match stands on it.
 bool List(const TDirectoryStore& store, const TChoice& choice) {
@@ -79,7 +88,7 @@ bool List(const TDirectoryStore& store, const TChoice& choice) {
             streets[street] = Win1251ToUtf8(RecordCellText(store, r, 2));
         out.PutPrintable(*streets[street]);
         out.Put('\t');
-        out.PutPrintable(Win1251ToUtf8(RecordCellText(store, r, 3)));
+        PutDecoded(out, RecordCellText(store, r, 3));
         out.Put('\t');
         out.Put(RecordCellText(store, r, 4));
         out.Put('\t');
