@@ -2,11 +2,15 @@
 
 #include "directory/exceptions.h"
 #include "directory/file_io.h"
+#include "directory/parallel_read.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -48,7 +52,7 @@ void TDirectoryStore::LoadRecords(const std::filesystem::path& folder) {
     SetOrder(skPhone);
 
     // Whole records only: the bytes of a trailing partial record are never read.
-    FileRead(file.Get(), records_.data(), n * sizeof(TAddressRecord));
+    ReadInPieces(file.Get(), records_.data(), n * sizeof(TAddressRecord));
 }
 
 void TDirectoryStore::LoadNames(const std::filesystem::path& folder) {
@@ -57,7 +61,7 @@ void TDirectoryStore::LoadNames(const std::filesystem::path& folder) {
         throw EFOpenError(kNamesFile);
     std::int64_t size = file.Size();
     names_ = TBigArray<char>(size > 0 ? static_cast<std::size_t>(size) : 0);
-    std::int64_t got = FileRead(file.Get(), names_.data(), names_.size());
+    std::int64_t got = ReadInPieces(file.Get(), names_.data(), names_.size());
     (void)got;  // a short read leaves zero bytes, which read as empty names
 }
 
@@ -70,11 +74,17 @@ void TDirectoryStore::SetOrder(TSearchKind kind) {
     switch (kind) {
     case skAddress: ReadIndex(kAddressIndexFile); break;
     case skName: ReadIndex(kNameIndexFile); break;
-    case skPhone:
-        for (std::int32_t i = 0; i < recordCount_; ++i)
-            order_[static_cast<std::size_t>(i)] = i;
+    case skPhone: {
+        std::int32_t* order = order_.data();
+        // Right after the allocation these are fresh pages: filled side by side, like the reads.
+        ForEachPiece(static_cast<std::size_t>(recordCount_), std::size_t{1} << 20, std::size_t{1} << 19,
+                     [order](std::size_t begin, std::size_t end) {
+                         for (std::size_t i = begin; i < end; ++i)
+                             order[i] = static_cast<std::int32_t>(i);
+                     });
         fileOrder_ = true;
         break;
+    }
     }
 }
 
@@ -85,48 +95,53 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
     if (!file.IsOpen())
         return;
     const std::size_t n = static_cast<std::size_t>(recordCount_);
-    // The entries are checked before they replace the order, so they pass through a small buffer
-    // that stays in the cache, a piece of the file at a time, instead of a second order-sized array
-    // of fresh pages.
-    constexpr std::size_t kPiece = std::size_t{1} << 16;
-    std::vector<std::int32_t> piece;
-    try {
-        piece.resize(std::min(kPiece, n));
-    } catch (const std::bad_alloc&) {
-        return;  // the order stays what it was
-    }
+    const int handle = file.Get();
     std::int32_t* order = order_.data();
     const auto count = static_cast<std::int32_t>(n);
-    bool identity = true;  // of the positions the file has replaced so far
-    std::size_t done = 0;
-    while (done < n) {
-        const std::size_t want = std::min(piece.size(), n - done);
-        std::int64_t got = FileRead(file.Get(), piece.data(), want * sizeof(std::int32_t));
-        if (got <= 0)
-            break;
-        // A piece that ends inside an entry: the rest of it comes first in the next read.
-        std::size_t whole = static_cast<std::size_t>(got) / sizeof(std::int32_t);
-        std::size_t spare = static_cast<std::size_t>(got) % sizeof(std::int32_t);
-        for (std::size_t k = 0; k < whole; ++k) {
-            const std::int32_t r = piece[k];
-            std::int32_t& slot = order[done + k];
-            if (r >= 0 && r < count)
-                slot = r;
-            identity &= slot == static_cast<std::int32_t>(done + k);
+    // The entries are checked before they replace the order, so they pass through a small buffer
+    // that stays in the cache, a piece of the file at a time, instead of a second order-sized
+    // array of fresh pages. Pieces of the order are independent; they are done side by side.
+    // Positions beyond a short file keep what they held.
+    std::atomic<bool> identity{true};
+    ForEachPiece(n, std::size_t{1} << 20, 1, [&](std::size_t begin, std::size_t end) {
+        constexpr std::size_t kPiece = std::size_t{1} << 16;
+        std::vector<std::int32_t> piece;
+        try {
+            piece.resize(std::min(kPiece, end - begin));
+        } catch (const std::bad_alloc&) {
+            identity = identity && fileOrder_;
+            return;  // this part of the order stays what it was
         }
-        done += whole;
-        if (spare != 0) {
-            // Only a short file ends inside an entry; anything after it is not there to read.
-            break;
+        bool same = true;  // order[i] == i for every position of this part
+        std::size_t done = begin;
+        while (done < end) {
+            const std::size_t want = std::min(piece.size(), end - done);
+            const ssize_t got = ::pread(handle, piece.data(), want * sizeof(std::int32_t),
+                                        static_cast<off_t>(done * sizeof(std::int32_t)));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            // Whole entries only: a short file may end inside one.
+            const std::size_t whole = static_cast<std::size_t>(got) / sizeof(std::int32_t);
+            for (std::size_t k = 0; k < whole; ++k) {
+                const std::int32_t r = piece[k];
+                std::int32_t& slot = order[done + k];
+                if (r >= 0 && r < count)
+                    slot = r;
+                same &= slot == static_cast<std::int32_t>(done + k);
+            }
+            done += whole;
+            if (whole < want)
+                break;
         }
-        if (whole < want)
-            break;
-    }
-    if (identity && !fileOrder_) {
-        // Positions the file did not reach keep entries of an order that was not the file order.
-        for (std::size_t i = done; i < n && identity; ++i)
-            identity = order[i] == static_cast<std::int32_t>(i);
-    }
+        // Positions the file did not reach keep an order that was the file order or not.
+        if (!fileOrder_)
+            for (std::size_t i = done; i < end && same; ++i)
+                same = order[i] == static_cast<std::int32_t>(i);
+        if (!same)
+            identity = false;
+    });
     fileOrder_ = identity;
 }
 

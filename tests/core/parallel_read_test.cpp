@@ -1,0 +1,91 @@
+// The big arrays are filled in pieces side by side; every byte and every position must come out as
+// one front-to-back read would give it, also where a piece meets the end of a short file.
+
+#include "directory/directory_store.h"
+#include "directory/file_io.h"
+#include "directory/parallel_read.h"
+#include "support/directory_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+namespace {
+
+TEST(ParallelRead, PiecesCoverEveryPositionOnceOnTheirBoundaries) {
+    struct Case {
+        std::size_t count, minPiece, align;
+    } cases[] = {{0, 10, 1}, {1, 10, 1}, {100, 10, 1}, {1000, 10, 64}, {1001, 1, 7}, {5, 100, 1}};
+    for (const Case& c : cases) {
+        std::vector<std::atomic<int>> seen(c.count);
+        std::atomic<bool> misaligned{false};
+        ForEachPiece(c.count, c.minPiece, c.align, [&](std::size_t begin, std::size_t end) {
+            misaligned = misaligned || begin % c.align != 0 || begin >= end;
+            for (std::size_t i = begin; i < end; ++i)
+                ++seen[i];
+        });
+        EXPECT_FALSE(misaligned) << c.count;
+        for (std::size_t i = 0; i < c.count; ++i)
+            ASSERT_EQ(seen[i], 1) << c.count << " at " << i;
+    }
+}
+
+// Big enough for several pieces: the records and the name order are read by more than one thread.
+TEST(ParallelRead, ABigDirectoryReadsAsOneReadWouldGiveIt) {
+    constexpr std::int32_t n = 2300000;
+    std::string records(static_cast<std::size_t>(n) * sizeof(TAddressRecord), '\0');
+    for (std::size_t i = 0; i < records.size(); ++i)
+        records[i] = static_cast<char>((i * 131) >> 3);
+    TTempDir dir;
+    WriteBytes(dir / "Address.dbd", records + "tail");  // a trailing partial record
+    WriteBytes(dir / "Address.dbn", std::string("NAME\0", 5));
+    WriteBytes(dir / "Address.dbs", "S");
+    // A short name order that ends inside an entry, past the first piece, with entries outside
+    // the records here and there.
+    const std::size_t entries = 1500001;
+    std::vector<std::int32_t> ina(entries);
+    for (std::size_t i = 0; i < entries; ++i)
+        ina[i] = i % 1000 == 7 ? -1 : static_cast<std::int32_t>(n - 1 - static_cast<std::int32_t>(i));
+    WriteBytes(dir / "Address.ina", IndexBytes(ina) + std::string("\x01\x02", 2));
+    // An order that comes back to the file order.
+    std::vector<std::int32_t> iad(static_cast<std::size_t>(n));
+    std::iota(iad.begin(), iad.end(), 0);
+    WriteBytes(dir / "Address.iad", IndexBytes(iad));
+
+    TDirectoryStore store;
+    store.LoadDirectory(dir.Path());
+    ASSERT_EQ(store.RecordCount(), n);
+    EXPECT_EQ(std::memcmp(store.Records().data(), records.data(), records.size()), 0);
+    store.SetOrder(skName);
+    EXPECT_FALSE(store.IsFileOrder());
+    std::span<const std::int32_t> order = store.Order();
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+        const std::int32_t expected = i < entries && ina[i] >= 0 ? ina[i] : static_cast<std::int32_t>(i);
+        ASSERT_EQ(order[i], expected) << i;
+    }
+    store.SetOrder(skAddress);
+    EXPECT_TRUE(store.IsFileOrder());
+    store.SetOrder(skName);
+    store.SetOrder(skPhone);
+    EXPECT_TRUE(store.IsFileOrder());
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
+        ASSERT_EQ(order[i], static_cast<std::int32_t>(i)) << i;
+}
+
+TEST(ParallelRead, AShortFileLeavesTheRestOfTheBufferAsItWas) {
+    TTempDir dir;
+    const std::string bytes(40u << 20, 'x');
+    WriteBytes(dir / "f", bytes);
+    std::vector<char> buffer((64u << 20), 'o');
+    TFileHandle file((dir / "f").string(), fmOpenRead);
+    EXPECT_EQ(ReadInPieces(file.Get(), buffer.data(), buffer.size()), static_cast<std::int64_t>(bytes.size()));
+    EXPECT_EQ(std::memcmp(buffer.data(), bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(buffer[bytes.size()], 'o');
+    EXPECT_EQ(buffer.back(), 'o');
+    EXPECT_EQ(ReadInPieces(-1, buffer.data(), 10), -1);
+}
+
+}  // namespace
