@@ -114,7 +114,7 @@ void TPhoneEdit::keyPressEvent(QKeyEvent* event) {
 bool TPhoneEdit::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
-        type != QEvent::MouseButtonDblClick)
+        type != QEvent::MouseButtonDblClick && type != QEvent::Wheel)
         return false;
     auto* target = qobject_cast<QWidget*>(watched);
     if (target == nullptr || target == this || target->window() != window())
@@ -123,7 +123,8 @@ bool TPhoneEdit::eventFilter(QObject* watched, QEvent* event) {
     // started); the click itself must not press a button.
     if (refusing_)
         return true;
-    // A tab takes no focus when clicked, so the check runs before the page turns.
+    // A tab takes no focus when clicked (nor does the wheel over the tabs, which turns pages too),
+    // so the check runs before the page turns.
     if (type != QEvent::MouseButtonRelease && hasFocus() && LeavingRefused() && InTabBar(target)) {
         StartRefusal();
         return true;

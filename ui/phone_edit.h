@@ -2,8 +2,8 @@
 // The phone field of the search dialog: six digit positions shown in pairs as "00-00-00". Only a
 // digit goes into a position. Once the text was changed, the field cannot be left while a position
 // is empty: it beeps, takes the focus back with the caret at the first empty position and shows
-// "Invalid input value.  Use escape key to abandon changes"; a click that would have moved the
-// focus elsewhere or turned the dialog's page is swallowed. Esc after a change brings back the
+// "Invalid input value.  Use escape key to abandon changes"; a click (or a wheel turn over the
+// page tabs) that would have moved the focus elsewhere or turned the dialog's page is swallowed. Esc after a change brings back the
 // text the field had when it got the focus; in an unchanged field Esc goes on to the dialog.
 
 #include <QLineEdit>

@@ -461,7 +461,9 @@ void FindFormTest::phoneRefusal_data() {
     QTest::newRow("click on the search button") << "find";
     QTest::newRow("click on the exit button") << "exit";
     QTest::newRow("click on a page tab") << "tab";
+    QTest::newRow("wheel over the page tabs") << "wheel";
     QTest::newRow("Tab") << "Tab";
+    QTest::newRow("Ctrl+Tab") << "Ctrl+Tab";
     QTest::newRow("Enter") << "Enter";
 }
 
@@ -481,7 +483,15 @@ void FindFormTest::phoneRefusal() {
             else if (leave == "tab") {
                 QTabBar* tabs = form.PageControl1()->tabBar();
                 Click(tabs, tabs->tabRect(0).center());
-            } else
+            } else if (leave == "wheel") {
+                QTabBar* tabs = form.PageControl1()->tabBar();
+                const QPoint at = tabs->tabRect(2).center();
+                QWheelEvent wheel(at, tabs->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(tabs, &wheel);
+            } else if (leave == "Ctrl+Tab")
+                Press(Qt::Key_Tab, Qt::ControlModifier);
+            else
                 Press(leave == "Tab" ? Qt::Key_Tab : Qt::Key_Return);
         },
         [&] {
