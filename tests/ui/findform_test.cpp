@@ -133,6 +133,7 @@ private slots:
     void tabOrder();
     void phoneRefusal_data();
     void phoneRefusal();
+    void phoneTypedOnOpening();
     void phoneOnlyTakesDigits();
     void closing_data();
     void closing();
@@ -512,6 +513,20 @@ void FindFormTest::phoneRefusal() {
     });
     QVERIFY(run.AllStepsRan);
     QCOMPARE(run.Result, 2);
+}
+
+// The dialog opened on the phone page after a reset: a number typed at once is the number searched.
+void FindFormTest::phoneTypedOnOpening() {
+    TFindForm form(Streets());
+    form.ResetButtonClick();
+    form.SelectSearchPage(skPhone);
+    const TModalRun run = RunModal(form, {[&] {
+        Type(QStringLiteral("765432"));
+        Click(form.FindButton());
+    }});
+    QVERIFY(run.AllStepsRan);
+    QCOMPARE(run.Result, 1);
+    QCOMPARE(form.DialogFields().PhoneText, std::string("765432"));
 }
 
 void FindFormTest::phoneOnlyTakesDigits() {
