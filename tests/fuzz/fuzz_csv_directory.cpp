@@ -1,7 +1,7 @@
 // The CSV reader of phonebook-cli build. Whatever the text, it returns and what it returns could be
 // written to the data files: texts in Windows-1251 without the bytes that would break a file (a NUL
 // anywhere, a line break in a street), names and houses in capitals, houses of at most 9 bytes, and
-// entries whose line numbers lie inside the text and come in order.
+// line numbers that lie inside the text and come in order, for entries and errors alike.
 
 #include "directory/win1251.h"
 #include "fuzz_check.h"
@@ -38,8 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(e.House.size() <= 9 && e.House.find('\0') == std::string::npos && InCapitals(e.House));
         FUZZ_CHECK(e.Street.find_first_of(std::string_view("\0\r\n", 3)) == std::string::npos);
     }
-    for (const TCsvError& e : csv.Errors)
-        FUZZ_CHECK(e.Line >= 1 && e.Line <= lines && !e.Message.empty());
+    previous = 1;
+    for (const TCsvError& e : csv.Errors) {
+        FUZZ_CHECK(e.Line >= previous && e.Line <= lines && !e.Message.empty());
+        previous = e.Line;
+    }
     // A parse of the same text gives the same answer: the reader keeps no state.
     const TCsvDirectory again = ParseDirectoryCsv(text);
     FUZZ_CHECK(again.Entries.size() == csv.Entries.size() && again.Errors.size() == csv.Errors.size());
