@@ -245,6 +245,11 @@ int Run(const std::map<std::string, std::string>& o) {
         auto [s, l] = Pair(repeat, [&] { return search(*k.c); }, k.limit);
         k.fileOrderMs = s;
         Print({std::string(k.what) + ", file order (" + std::to_string(count) + " found)", s, k.limitName, l, k.target});
+        if (k.c == &name) {
+            // The search has to read every record's NameOffset too: its floor is both passes.
+            auto [s2, l2] = Pair(repeat, [&] { return search(*k.c); }, [&] { return plainPass() + memchrNames(); });
+            Print({"name search, file order", s2, "plain pass over the records + memchr over the names", l2, ""});
+        }
     }
     for (TSearchKind order : {skName, skAddress}) {
         store.SetOrder(order);

@@ -126,12 +126,33 @@ TBigArray<std::int32_t> Collect(const TDirectoryStore& store, const TMatchMap& m
     // one entry a position, and cut to the count; the pages beyond the matches are never touched.
     // Every position writes its record number and only a match moves on, so the walk has no
     // branch to mispredict.
+    if (matches == 0)
+        return TBigArray<std::int32_t>(0);  // no record matched: no position can
     TBigArray<std::int32_t> items(order.size());
     std::int32_t* out = items.data();
     std::size_t k = 0;
-    for (std::int32_t r : order) {
-        out[k] = r;
-        k += map.Test(static_cast<std::size_t>(r));
+    // A bit a word of the map, set when the word holds a match: a summary small enough to stay in
+    // the nearest cache while the order streams past.
+    std::vector<std::uint64_t> summary((map.Words() + 63) / 64);
+    std::size_t busyWords = 0;
+    for (std::size_t w = 0; w < map.Words(); ++w) {
+        const bool busy = map.Word(w) != 0;
+        summary[w >> 6] |= static_cast<std::uint64_t>(busy) << (w & 63);
+        busyWords += busy;
+    }
+    if (busyWords < map.Words() / 16) {
+        // Matches in few words of the map: the summary turns most positions away, and its test
+        // is nearly always the same, so it costs no mispredictions.
+        for (std::int32_t r : order) {
+            const auto w = static_cast<std::size_t>(r) >> 6;
+            if ((summary[w >> 6] >> (w & 63)) & 1 && map.Test(static_cast<std::size_t>(r)))
+                out[k++] = r;
+        }
+    } else {
+        for (std::int32_t r : order) {
+            out[k] = r;
+            k += map.Test(static_cast<std::size_t>(r));
+        }
     }
     items.shrink(k);
     return items;

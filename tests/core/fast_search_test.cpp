@@ -101,12 +101,16 @@ protected:
         names = std::string("ANNA\0ANTON\0BORIS\0\0ANNABEL\0NO END ANN", 36);
         std::vector<TAddressRecord> records;
         const char* houses[] = {"1", "2", "12", "1-A", "123456789", "0123456789"};
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < 5000; ++i) {
             const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
             const std::int32_t offset = pick(10) == 0 ? pick(100) - 50 : pick(static_cast<int>(names.size()));
             records.push_back(MakeRecord(100 + pick(5), offset, houses[pick(6)], static_cast<std::int16_t>(pick(4) - 1),
                                          0, static_cast<std::int16_t>(pick(4) - 1)));
         }
+        // A phone that only a few records, close together, have: the walk of an order then turns
+        // most positions away on the summary of the match map.
+        for (int i : {3, 4, 9, 4000, 4001})
+            records[static_cast<std::size_t>(i)].Phone = 777;
         // The name order lists some records twice and leaves others out, as a short index file does.
         std::vector<std::int32_t> byName(records.size());
         for (std::size_t i = 0; i < byName.size(); ++i)
@@ -139,7 +143,7 @@ TEST_F(FastSearchTest, EveryKindGivesTheRecordsAndOrderOfTheRule) {
     std::vector<TSearchCriteria> all;
     for (const char* text : {"ANN", "ANNA", "N", "NO END ANN", "NO END ANNA", "BORIS", "X", ""})
         all.push_back(NameCriteria(text));
-    for (std::int32_t phone : {0, -5, 101, 104, 999}) {
+    for (std::int32_t phone : {0, -5, 101, 104, 777, 999}) {
         TSearchCriteria c;
         c.Kind = skPhone;
         c.PhoneWanted = phone;
