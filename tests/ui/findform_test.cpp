@@ -5,7 +5,6 @@
 
 #include "directory/exceptions.h"
 #include "support/directory_fixture.h"
-#include "ui/qt_text.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
