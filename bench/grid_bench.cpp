@@ -20,6 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,21 @@ double Time(F&& f) {
 void Row(const char* figure, double ms, const char* limit, double limitMs, const char* target) {
     std::printf("| %s | %.2f | %s | %.2f | %.2f | %s |\n", figure, ms, limit, limitMs, limitMs > 0 ? ms / limitMs : 0,
                 target);
+}
+
+long StatusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::strlen(field)));
+    return -1;
+}
+
+double FileSize(const char* name) {
+    std::error_code ec;
+    const auto n = std::filesystem::file_size(name, ec);
+    return ec ? 0 : static_cast<double>(n);
 }
 
 }  // namespace
@@ -121,6 +138,8 @@ int main(int argc, char** argv) {
         Median(runAll), "the same with a few rows", Median(runFew), "no growth with the rows");
     Row("grid: scroll to the end and paint, all rows selected", Median(scrollAll),
         "the same with a few rows", Median(scrollFew), "immediate");
+    Row("browser: peak memory (VmHWM, MB), all rows selected", StatusKb("VmHWM:") * 1024 / 1e6,
+        "size of .dbd + .dbn (MB)", (FileSize(kRecordsFile) + FileSize(kNamesFile)) / 1e6, "<= 1.45 (for the core's process)");
     delete FindForm;
     FindForm = nullptr;
     delete Form1;
