@@ -4,6 +4,7 @@
 //
 //   QT_QPA_PLATFORM=offscreen phonebook_grid_bench --dir DIR [--repeat R]
 
+#include "bench/bench_util.h"
 #include "search/search.h"
 #include "ui/TFindForm.h"
 #include "ui/TForm1.h"
@@ -25,34 +26,12 @@
 #include <string>
 #include <vector>
 
-using Clock = std::chrono::steady_clock;
-
 namespace {
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-template <class F>
-double Time(F&& f) {
-    auto a = Clock::now();
-    f();
-    return std::chrono::duration<double, std::milli>(Clock::now() - a).count();
-}
 
 void Row(const char* figure, double ms, const char* limit, double limitMs, const char* target) {
     std::printf("| %s | %.2f | %s | %.2f | %.2f | %s |\n", figure, ms, limit, limitMs, limitMs > 0 ? ms / limitMs : 0,
                 target);
-}
-
-long StatusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::strlen(field)));
-    return -1;
 }
 
 double FileSize(const char* name) {
@@ -107,16 +86,16 @@ int main(int argc, char** argv) {
         // The search alone, for what RunSearch adds to it.
         TChoice alone;
         const TSearchCriteria all = select("000000");
-        const double s = Time([&] { SearchDirectory(store, all, alone); });
-        const double r = Time([&] { Form1->RunSearch(); });
-        const double sc = Time([&] {
+        const double s = TimeMs([&] { SearchDirectory(store, all, alone); });
+        const double r = TimeMs([&] { Form1->RunSearch(); });
+        const double sc = TimeMs([&] {
             view->scrollToBottom();
             view->viewport()->repaint();
         });
         const TSearchCriteria some = select(few);
-        const double sfew = Time([&] { SearchDirectory(store, some, alone); });
-        const double rf = Time([&] { Form1->RunSearch(); }) - sfew;
-        const double sf = Time([&] {
+        const double sfew = TimeMs([&] { SearchDirectory(store, some, alone); });
+        const double rf = TimeMs([&] { Form1->RunSearch(); }) - sfew;
+        const double sf = TimeMs([&] {
             view->scrollToBottom();
             view->viewport()->repaint();
         });

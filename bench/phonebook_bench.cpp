@@ -2,7 +2,6 @@
 // run. Every figure is the median of repeated runs; the subject and its limit take turns in one loop,
 // so a noisy neighbour slows both alike.
 //
-//   phonebook_bench generate --out DIR --records N [--seed S]   a demo city (when phonebook-cli is not built)
 //   phonebook_bench needle --dir DIR                            a name text to look for, UTF-8
 //   phonebook_bench run --dir DIR [--repeat R] [--needle TEXT]  load, searches, orders
 //   phonebook_bench peak --dir DIR                              peak memory with everything selected
@@ -10,7 +9,7 @@
 //   phonebook_bench whole --dir DIR --cli PATH --tsv FILE --db FILE --needle TEXT [--repeat R]
 //                                                               find --count as a whole process beside rg, sqlite3
 
-#include "bench/bench_city.h"
+#include "bench/bench_util.h"
 
 #include "directory/directory_store.h"
 #include "directory/exceptions.h"
@@ -34,7 +33,6 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -56,20 +54,10 @@ std::string Need(const std::map<std::string, std::string>& o, const std::string&
     return it->second;
 }
 
-double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-template <class F>
-double Time(F&& f) {
-    auto a = Clock::now();
-    f();
-    return Ms(a, Clock::now());
+double Ms(BenchClock::time_point a, BenchClock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 volatile std::uint64_t gSink;
 
@@ -172,10 +160,10 @@ int Run(const std::map<std::string, std::string>& o) {
             repeat,
             [&] {
                 TDirectoryStore fresh;
-                return Time([&] { fresh.LoadDirectory(dir); });
+                return TimeMs([&] { fresh.LoadDirectory(dir); });
             },
             [&] {
-                return Time([&] {
+                return TimeMs([&] {
                     warm.Read(dir / kRecordsFile, recordBytes);
                     warm.Read(dir / kNamesFile, nameBytes, recordBytes);
                 });
@@ -185,7 +173,7 @@ int Run(const std::map<std::string, std::string>& o) {
 
     const TAddressRecord* records = store.Records().data();
     auto plainPass = [&] {
-        return Time([&] {
+        return TimeMs([&] {
             std::uint64_t sum = 0;
             for (std::size_t i = 0; i < n; ++i)
                 sum += static_cast<std::uint32_t>(records[i].Phone) + static_cast<std::uint16_t>(records[i].Street);
@@ -194,7 +182,7 @@ int Run(const std::map<std::string, std::string>& o) {
     };
     const char* names = store.Names().data();
     auto memchrNames = [&] {
-        return Time([&] {
+        return TimeMs([&] {
             // A byte no name holds: one pass over every byte of the names.
             std::uint64_t found = 0;
             const char* p = names;
@@ -211,7 +199,7 @@ int Run(const std::map<std::string, std::string>& o) {
     };
     auto search = [&](const TSearchCriteria& c, std::int32_t* count = nullptr) {
         TChoice choice;
-        double t = Time([&] { SearchDirectory(store, c, choice); });
+        double t = TimeMs([&] { SearchDirectory(store, c, choice); });
         if (count)
             *count = choice.GetCount();
         return t;
@@ -268,21 +256,12 @@ int Run(const std::map<std::string, std::string>& o) {
             repeat,
             [&] {
                 store.SetOrder(skPhone);
-                return Time([&] { store.SetOrder(skName); });
+                return TimeMs([&] { store.SetOrder(skName); });
             },
-            [&] { return Time([&] { index.Read(dir / kNameIndexFile, n * 4); }); });
+            [&] { return TimeMs([&] { index.Read(dir / kNameIndexFile, n * 4); }); });
         Print({"sort by name (SetOrder skName)", s, "read the bytes of Address.ina", l, ""});
     }
     return 0;
-}
-
-long StatusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0)
-            return std::stol(line.substr(std::strlen(field)));
-    return -1;
 }
 
 int Peak(const std::map<std::string, std::string>& o) {
@@ -323,7 +302,7 @@ double RunProcess(const std::vector<std::string>& argv, std::string* output) {
     int pipeFd[2];
     if (::pipe(pipeFd) != 0)
         throw std::runtime_error("pipe");
-    auto start = Clock::now();
+    auto start = BenchClock::now();
     pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(pipeFd[1], 1);
@@ -345,7 +324,7 @@ double RunProcess(const std::vector<std::string>& argv, std::string* output) {
     ::close(pipeFd[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    double ms = Ms(start, Clock::now());
+    double ms = Ms(start, BenchClock::now());
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
     if (output)
@@ -386,16 +365,12 @@ int Whole(const std::map<std::string, std::string>& o) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: phonebook_bench generate|needle|run|peak|tsv|whole --option value ...\n");
+        std::fprintf(stderr, "usage: phonebook_bench needle|run|peak|tsv|whole --option value ...\n");
         return 2;
     }
     try {
         const std::string command = argv[1];
         auto o = ParseOptions(argc, argv, 2);
-        if (command == "generate") {
-            WriteBenchCity(Need(o, "out"), std::stoll(Need(o, "records")), o.count("seed") ? std::stoull(o.at("seed")) : 1);
-            return 0;
-        }
         if (command == "needle") {
             TDirectoryStore store;
             store.LoadDirectory(Need(o, "dir"));
