@@ -1,0 +1,695 @@
+// The main window on a small directory: the real TForm1 and TFindForm, driven by their keys and
+// buttons, the modal windows answered as a user would; and the real browser as a child process for
+// its exit code.
+
+#include "support/directory_fixture.h"
+#include "ui/TFindForm.h"
+#include "ui/TForm1.h"
+#include "ui/directory_grid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+
+#include <climits>
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <limits>
+
+namespace {
+
+const QStringList kTitles = {"№ телефона", "Имя, организация", "Улица", "Дом", "Кварт", "Индекс"};
+
+// 40 ordinary subscribers and three at the edges of the record's fields.
+constexpr int kOrdinary = 40;
+constexpr int kRecords = kOrdinary + 3;
+
+std::vector<TFixtureEntry> Entries() {
+    std::vector<TFixtureEntry> entries;
+    for (int i = 0; i < kOrdinary; ++i)
+        entries.push_back({100000 + i, Cp1251("АБОНЕНТ ") + std::to_string(i),
+                           static_cast<std::int16_t>(1 + i % 3), std::to_string(1 + i % 7),
+                           static_cast<std::int16_t>(i % 4), static_cast<std::int16_t>(6240 + i % 2)});
+    entries.push_back({INT32_MAX, Cp1251("ЗАВОД ИМЕНИ ОЧЕНЬ ДЛИННОГО НАЗВАНИЯ ДЛЯ СТОЛБЦА"), 3,
+                       "123456789", INT16_MIN, INT16_MAX});
+    entries.push_back({INT32_MIN, "", 0, "", INT16_MAX, INT16_MIN});
+    entries.push_back({1, Cp1251("Ё"), 4, Cp1251("33-А"), 0, 0});
+    return entries;
+}
+
+const std::vector<std::string> kStreets = {Cp1251("ЛЕНИНА"), Cp1251("МИРА"), Cp1251("САДОВАЯ")};
+
+// The name index lists the records backwards, the address index rotated by five.
+std::vector<std::int32_t> NameOrder() {
+    std::vector<std::int32_t> order;
+    for (int i = kRecords - 1; i >= 0; --i)
+        order.push_back(i);
+    return order;
+}
+std::vector<std::int32_t> FileOrder() {
+    std::vector<std::int32_t> order;
+    for (int i = 0; i < kRecords; ++i)
+        order.push_back(i);
+    return order;
+}
+
+void WriteFixture(const std::filesystem::path& folder) {
+    std::vector<std::int32_t> address;
+    for (int i = 0; i < kRecords; ++i)
+        address.push_back((i + 5) % kRecords);
+    WriteDirectory(folder, Entries(), kStreets, address, NameOrder());
+}
+
+class TCurrentDir {
+public:
+    explicit TCurrentDir(const std::filesystem::path& folder) : saved_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~TCurrentDir() { std::filesystem::current_path(saved_); }
+
+private:
+    std::filesystem::path saved_;
+};
+
+// What a message box showed.
+struct TBoxSeen {
+    bool Shown = false;
+    QString Title, Text;
+    QMessageBox::Icon Icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons Buttons;
+    int GridRowsMeanwhile = -1;
+};
+
+// Answers the modal windows that open, one step per window, from a short repeating timer (a modal
+// window runs a loop of its own, so the test cannot act on it in line). A step must close its window.
+// A window that opens with no step left is rejected and counted.
+class TModalScript : public QObject {
+public:
+    using TStep = std::function<void(QWidget* modal)>;
+    explicit TModalScript(std::deque<TStep> steps) : steps_(std::move(steps)) {
+        connect(&timer_, &QTimer::timeout, this, [this] { Tick(); });
+        timer_.start(10);
+    }
+    bool Done() const { return steps_.empty() && unexpected_ == 0; }
+    int Left() const { return static_cast<int>(steps_.size()); }
+    int Unexpected() const { return unexpected_; }
+
+private:
+    void Tick() {
+        if (acting_ && acting_->isVisible() && QApplication::activeModalWidget() == acting_)
+            return;  // still closing
+        acting_ = nullptr;
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        acting_ = modal;
+        if (steps_.empty()) {
+            ++unexpected_;
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            return;
+        }
+        TStep step = std::move(steps_.front());
+        steps_.pop_front();
+        step(modal);
+        // The same window may open again before the next tick (the dialog, at the next command).
+        if (!modal->isVisible())
+            acting_ = nullptr;
+    }
+
+    std::deque<TStep> steps_;
+    QPointer<QWidget> acting_;
+    QTimer timer_;
+    int unexpected_ = 0;
+};
+
+TModalScript::TStep Box(TBoxSeen& seen) {
+    return [&seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) {
+            static_cast<QDialog*>(modal)->reject();
+            return;
+        }
+        seen.Shown = true;
+        seen.Title = box->windowTitle();
+        seen.Text = box->text();
+        seen.Icon = box->icon();
+        seen.Buttons = box->standardButtons();
+        if (Form1)
+            seen.GridRowsMeanwhile = Form1->Grid().RowCount();
+        box->button(QMessageBox::Ok)->click();
+    };
+}
+
+// The search dialog: fill is run on it, then its search button is pressed.
+TModalScript::TStep Search(std::function<void(TFindForm&)> fill = {}) {
+    return [fill](QWidget* modal) {
+        if (modal != FindForm) {
+            static_cast<QDialog*>(modal)->reject();
+            return;
+        }
+        if (fill)
+            fill(*FindForm);
+        QTest::mouseClick(FindForm->FindButton(), Qt::LeftButton);
+    };
+}
+
+// The search dialog closed with Esc from the field that has the focus, after fill.
+TModalScript::TStep Escape(std::function<void(TFindForm&)> fill = {}) {
+    return [fill](QWidget* modal) {
+        if (modal != FindForm) {
+            static_cast<QDialog*>(modal)->reject();
+            return;
+        }
+        if (fill)
+            fill(*FindForm);
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == FindForm ? focus : FindForm, Qt::Key_Escape);
+    };
+}
+
+// The two windows as the entry makes them: the main window first, then the dialog from its streets.
+class TBrowser {
+public:
+    TBrowser() {
+        Form1 = new TForm1;
+        FindForm = new TFindForm(Form1->Store().Streets());
+        Form1->show();
+    }
+    ~TBrowser() {
+        delete FindForm;
+        FindForm = nullptr;
+        delete Form1;
+        Form1 = nullptr;
+    }
+    bool Active() {
+        Form1->activateWindow();
+        return QTest::qWaitForWindowActive(Form1);
+    }
+};
+
+// A key pressed in the main window. A closed modal window hands the activation back to the window
+// under it on a desktop; the offscreen platform leaves that to the test.
+void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    if (QApplication::activeWindow() != Form1) {
+        Form1->activateWindow();
+        if (!QTest::qWaitForWindowActive(Form1))
+            qWarning("the main window did not become active");
+    }
+    QTest::keyClick(Form1, static_cast<Qt::Key>(key), modifiers);
+}
+
+// The phone column of every data row, as shown.
+QStringList ShownPhones() {
+    QStringList phones;
+    for (int r = 1; r < Form1->Grid().RowCount(); ++r)
+        phones << Form1->Grid().CellText(0, r);
+    return phones;
+}
+
+QStringList PhonesIn(const std::vector<std::int32_t>& order) {
+    const std::vector<TFixtureEntry> entries = Entries();
+    QStringList phones;
+    for (std::int32_t r : order)
+        phones << QString::number(entries[static_cast<std::size_t>(r)].Phone);
+    return phones;
+}
+
+void SetPhone(TFindForm& form, const QString& digits) { form.PhoneEdit()->setText(digits); }
+
+}  // namespace
+
+class TMainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QApplication::setApplicationName(QStringLiteral("Телефоный справочник"));
+        WriteFixture(fixture_.Path());
+    }
+
+    void stateRightAfterStart() {
+        TCurrentDir here(fixture_.Path());
+        TBrowser browser;
+        QVERIFY(browser.Active());
+
+        QCOMPARE(Form1->windowTitle(), QStringLiteral("Телефоны города Гранитска"));
+        // Placed as laid out; the outer size counts the frame the platform draws.
+        QTRY_COMPARE(Form1->frameGeometry(), QRect(192, 107, 696, 480));
+        QCOMPARE(Form1->centralWidget(), Form1->Table1());
+        const int menuHeight = Form1->menuBar()->height();
+        QCOMPARE(Form1->Table1()->geometry(),
+                 QRect(0, menuHeight, Form1->width(), Form1->height() - menuHeight));
+        QCOMPARE(Form1->font().family(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(Form1->font().pixelSize(), 11);
+        QCOMPARE(Form1->Table1()->font().pixelSize(), 13);
+        const QPixmap icon = Form1->windowIcon().pixmap(32, 32);
+        QCOMPARE(icon.size(), QSize(32, 32));
+        QVERIFY(icon.toImage().pixelColor(16, 20) == QColor(Qt::yellow) ||
+                icon.toImage().pixelColor(6, 22) == QColor(Qt::yellow));
+
+        // The menu bar: two menus, then the exit command itself.
+        const QList<QAction*> bar = Form1->menuBar()->actions();
+        QCOMPARE(bar.size(), 3);
+        const QStringList items = {"По имени, организации...", "По адресу...", "По номеру телефона..."};
+        const struct {
+            const char* title;
+            QStringList keys;
+        } menus[] = {{"Сортировка", {"Ctrl+F3", "Ctrl+F4", "Ctrl+F5"}}, {"Поиск", {"F3", "F4", "F5"}}};
+        for (int m = 0; m < 2; ++m) {
+            QCOMPARE(bar[m]->text(), QString::fromUtf8(menus[m].title));
+            QVERIFY(bar[m]->menu());
+            const QList<QAction*> sub = bar[m]->menu()->actions();
+            QCOMPARE(sub.size(), 3);
+            for (int i = 0; i < 3; ++i) {
+                QCOMPARE(sub[i]->text(), items[i]);
+                QCOMPARE(sub[i]->shortcut(), QKeySequence(menus[m].keys[i]));
+            }
+        }
+        QCOMPARE(bar[2]->text(), QStringLiteral("Выход"));
+        QVERIFY(!bar[2]->menu());
+        QVERIFY(bar[2]->shortcut().isEmpty());
+
+        // The titles alone, as an ordinary row, current and selected.
+        TDirectoryGrid& grid = Form1->Grid();
+        QCOMPARE(grid.RowCount(), 1);
+        QCOMPARE(grid.FixedRows(), 0);
+        QCOMPARE(Form1->Table1()->model()->rowCount(), 1);
+        QVERIFY(Form1->Table1()->horizontalHeader()->isHidden());
+        QCOMPARE(grid.Row(), 0);
+        QVERIFY(Form1->Table1()->selectionModel()->isRowSelected(0, {}));
+        for (int c = 0; c < 6; ++c)
+            QCOMPARE(grid.CellText(c, 0), kTitles[c]);
+        QCOMPARE(Form1->Table1()->rowHeight(0), 18);
+        QCOMPARE(Form1->Selection().GetCount(), 0);
+        QCOMPARE(Form1->Store().RecordCount(), kRecords);
+        // The first size has set the widths.
+        const int free = Form1->Table1()->width() - 235;
+        const int widths[] = {60, FreeWidthShare(free, 7), FreeWidthShare(free, 3), 45, 45, 55};
+        for (int c = 0; c < 6; ++c)
+            QCOMPARE(grid.ColWidth(c), widths[c]);
+
+        QCOMPARE(FindForm->StreetBox()->count(), 3);
+        QCOMPARE(FindForm->StreetBox()->currentIndex(), -1);
+
+        // A sort before any find searches the address page as created: street number 0.
+        TModalScript script({});
+        Press(Qt::Key_F3, Qt::ControlModifier);
+        QVERIFY(script.Done());
+        QCOMPARE(ShownPhones(), QStringList{QString::number(INT32_MIN)});
+        QCOMPARE(grid.FixedRows(), 1);
+    }
+
+    void wholeDirectoryThenResorted() {
+        TCurrentDir here(fixture_.Path());
+        TBrowser browser;
+        QVERIFY(browser.Active());
+        TDirectoryGrid& grid = Form1->Grid();
+
+        TModalScript script({Search([](TFindForm& form) {
+            QCOMPARE(form.PageControl1()->currentWidget(), form.PhoneSheet());
+            QCOMPARE(form.PhoneEdit()->text(), QStringLiteral("00-00-00"));
+        })});
+        Press(Qt::Key_F5);
+        QVERIFY(script.Done());
+        QCOMPARE(grid.RowCount(), kRecords + 1);
+        QCOMPARE(grid.FixedRows(), 1);
+        QVERIFY(Form1->Table1()->horizontalHeader()->isVisible());
+        for (int c = 0; c < 6; ++c)
+            QCOMPARE(Form1->Table1()->model()->headerData(c, Qt::Horizontal).toString(), kTitles[c]);
+        QCOMPARE(Form1->Table1()->model()->rowCount(), kRecords);
+        QCOMPARE(grid.Row(), 1);
+        QCOMPARE(grid.TopRow(), 1);
+        QCOMPARE(ShownPhones(), PhonesIn(FileOrder()));
+
+        TModalScript none({});
+        Press(Qt::Key_F3, Qt::ControlModifier);
+        QCOMPARE(ShownPhones(), PhonesIn(NameOrder()));
+        Press(Qt::Key_F5, Qt::ControlModifier);
+        QCOMPARE(ShownPhones(), PhonesIn(FileOrder()));
+        QVERIFY(none.Done());
+    }
+
+    // With row 0 fixed already, a new search keeps the current row and the scroll position as far
+    // as the new row count allows.
+    void currentRowAndScrollAcrossSearches() {
+        TCurrentDir here(fixture_.Path());
+        TBrowser browser;
+        QVERIFY(browser.Active());
+        TDirectoryGrid& grid = Form1->Grid();
+        QScrollBar* scroll = Form1->Table1()->verticalScrollBar();
+
+        TModalScript script({Search(), Search([](TFindForm& f) { SetPhone(f, "100000"); }),
+                             Search([](TFindForm& f) { SetPhone(f, "000000"); })});
+        Press(Qt::Key_F5);
+        QCOMPARE(grid.Row(), 1);
+        grid.SetRow(40);
+        const int scrolled = scroll->value();
+        QVERIFY(scrolled > 0);
+
+        Press(Qt::Key_F5, Qt::ControlModifier);
+        QCOMPARE(grid.Row(), 40);
+        QCOMPARE(scroll->value(), scrolled);
+
+        Press(Qt::Key_F5);  // one match: the current row comes back to the last row
+        QCOMPARE(grid.RowCount(), 2);
+        QCOMPARE(grid.Row(), 1);
+        QCOMPARE(scroll->value(), 0);
+
+        Press(Qt::Key_F5);
+        QCOMPARE(grid.RowCount(), kRecords + 1);
+        QCOMPARE(grid.Row(), 1);
+        QVERIFY(script.Done());
+    }
+
+    void findWithNoMatch() {
+        TCurrentDir here(fixture_.Path());
+        TBrowser browser;
+        QVERIFY(browser.Active());
+        TDirectoryGrid& grid = Form1->Grid();
+
+        TBoxSeen seen;
+        TModalScript script({Search(), Search([](TFindForm& f) { SetPhone(f, "999999"); }), Box(seen)});
+        Press(Qt::Key_F5);
+        QCOMPARE(grid.FixedRows(), 1);
+        Press(Qt::Key_F5);
+        QVERIFY(script.Done());
+
+        QVERIFY(seen.Shown);
+        QCOMPARE(seen.Title, QStringLiteral("Не найдено"));
+        QCOMPARE(seen.Text, QStringLiteral("Записей с такими данными не найдено"));
+        QCOMPARE(seen.Icon, QMessageBox::Information);
+        QCOMPARE(seen.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QCOMPARE(seen.GridRowsMeanwhile, 1);
+
+        QCOMPARE(grid.RowCount(), 1);
+        QCOMPARE(grid.FixedRows(), 0);
+        QCOMPARE(Form1->Table1()->model()->rowCount(), 1);
+        QVERIFY(Form1->Table1()->horizontalHeader()->isHidden());
+        QCOMPARE(grid.Row(), 0);
+        QVERIFY(Form1->Table1()->selectionModel()->isRowSelected(0, {}));
+        QCOMPARE(grid.CellText(1, 0), kTitles[1]);
+        QCOMPARE(Form1->Selection().GetCount(), 0);
+    }
+
+    void cancelledFindThenSortFindsNothing() {
+        TCurrentDir here(fixture_.Path());
+        TBrowser browser;
+        QVERIFY(browser.Active());
+        TDirectoryGrid& grid = Form1->Grid();
+
+        TBoxSeen seen;
+        TModalScript script({Search(), Escape([](TFindForm& f) {
+                                 QCOMPARE(f.PageControl1()->currentWidget(), f.NameSheet());
+                                 QTest::keyClicks(f.NameEdit(), "abc");
+                                 QVERIFY(!f.NameEdit()->text().isEmpty());
+                             }),
+                             Box(seen)});
+        Press(Qt::Key_F5);
+        Press(Qt::Key_F3);
+        QCOMPARE(script.Left(), 1);
+        QCOMPARE(ShownPhones(), PhonesIn(FileOrder()));
+        QCOMPARE(FindForm->NameEdit()->text(), QString());
+        QCOMPARE(FindForm->StreetBox()->currentIndex(), 0);
+        QCOMPARE(FindForm->PhoneEdit()->text(), QStringLiteral("00-00-00"));
+        QCOMPARE(FindForm->PageControl1()->currentWidget(), FindForm->NameSheet());
+
+        Press(Qt::Key_F4, Qt::ControlModifier);  // a name search with an empty name
+        QVERIFY(script.Done());
+        QCOMPARE(seen.Text, QStringLiteral("Записей с такими данными не найдено"));
+        QCOMPARE(grid.RowCount(), 1);
+        QCOMPARE(grid.FixedRows(), 0);
+    }
+
+    // A text that is no number fails the search before anything changes; in a sort command the new
+    // order stays.
+    void conversionErrorLeavesRowsAndNewOrder() {
+        TCurrentDir here(fixture_.Path());
+        TBrowser browser;
+        QVERIFY(browser.Active());
+        TDirectoryGrid& grid = Form1->Grid();
+
+        TBoxSeen findError, sortError;
+        TModalScript script({Search(), Search([](TFindForm& f) {
+                                 f.SelectSearchPage(skAddress);
+                                 f.KvartEdit()->setText("12a");  // pasted: not filtered
+                             }),
+                             Box(findError), Box(sortError),
+                             Search([](TFindForm& f) {
+                                 f.KvartEdit()->clear();
+                                 f.SelectSearchPage(skPhone);
+                             })});
+        Press(Qt::Key_F5);
+        grid.SetRow(7);
+        Press(Qt::Key_F5);
+        QCOMPARE(findError.Text, QStringLiteral("'12a' is not a valid integer value."));
+        QCOMPARE(findError.Title, QStringLiteral("Телефоный справочник"));
+        QCOMPARE(findError.Icon, QMessageBox::Critical);
+        QCOMPARE(FindForm->KvartEdit()->text(), QStringLiteral("12a"));
+        QCOMPARE(ShownPhones(), PhonesIn(FileOrder()));
+        QCOMPARE(grid.Row(), 7);
+
+        Press(Qt::Key_F3, Qt::ControlModifier);
+        QCOMPARE(sortError.Text, QStringLiteral("'12a' is not a valid integer value."));
+        QCOMPARE(ShownPhones(), PhonesIn(FileOrder()));
+        QCOMPARE(grid.Row(), 7);
+        const std::span<const std::int32_t> order = Form1->Store().Order();
+        QCOMPARE(std::vector<std::int32_t>(order.begin(), order.end()), NameOrder());
+
+        Press(Qt::Key_F5);
+        QVERIFY(script.Done());
+        QCOMPARE(ShownPhones(), PhonesIn(NameOrder()));
+    }
+
+    void columnWidthsFollowTheWindow_data() {
+        QTest::addColumn<int>("gridWidth");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::newRow("laid out") << 688 << QList<int>{60, 317, 135, 45, 45, 55};
+        QTest::newRow("d = 10") << 245 << QList<int>{60, 6, 2, 45, 45, 55};
+        QTest::newRow("d = 11") << 246 << QList<int>{60, 7, 3, 45, 45, 55};
+        QTest::newRow("narrower than the fixed columns") << 200 << QList<int>{60, -24, -10, 45, 45, 55};
+    }
+    void columnWidthsFollowTheWindow() {
+        QFETCH(int, gridWidth);
+        QFETCH(QList<int>, widths);
+        TCurrentDir here(fixture_.Path());
+        TBrowser browser;
+        QVERIFY(browser.Active());
+        Form1->resize(gridWidth, Form1->height());
+        QTRY_COMPARE(Form1->Table1()->width(), gridWidth);
+        for (int c = 0; c < 6; ++c) {
+            QCOMPARE(Form1->Grid().ColWidth(c), widths[c]);
+            QCOMPARE(Form1->Table1()->columnWidth(c), std::max(widths[c], 0));
+        }
+    }
+
+    void freeWidthShare_data() {
+        QTest::addColumn<int>("d");
+        QTest::addColumn<int>("seven");
+        QTest::addColumn<int>("three");
+        const int rows[][3] = {{10, 6, 2},   {450, 314, 134}, {453, 317, 135}, {0, 0, 0},
+                               {1, 0, 0},    {9, 6, 2},       {11, 7, 3},      {20, 13, 5},
+                               {-1, 0, 0},   {-10, -6, -2},   {-35, -24, -10}, {-235, -164, -70},
+                               {1000000, 699999, 299999}};
+        for (const auto& r : rows)
+            QTest::addRow("%d", r[0]) << r[0] << r[1] << r[2];
+    }
+    void freeWidthShare() {
+        QFETCH(int, d);
+        QFETCH(int, seven);
+        QFETCH(int, three);
+        QCOMPARE(FreeWidthShare(d, 7), seven);
+        QCOMPARE(FreeWidthShare(d, 3), three);
+    }
+
+    // Where long double carries a 64-bit significand, the products of the doubles 0.7 and 0.3 can be
+    // formed directly; the integer rule must agree with every one of them.
+    void freeWidthShareMatchesExtendedPrecision() {
+        if constexpr (std::numeric_limits<long double>::digits != 64) {
+            QSKIP("long double has no 64-bit significand here");
+        } else {
+            for (int d = -20000; d <= 20000; ++d) {
+                const auto seven = static_cast<int>(std::trunc(static_cast<long double>(d) * static_cast<long double>(0.7)));
+                const auto three = static_cast<int>(std::trunc(static_cast<long double>(d) * static_cast<long double>(0.3)));
+                if (FreeWidthShare(d, 7) != seven || FreeWidthShare(d, 3) != three)
+                    QFAIL(qPrintable(QStringLiteral("d = %1").arg(d)));
+            }
+        }
+    }
+
+    void cellTextsOfExtremeRecords() {
+        TCurrentDir here(fixture_.Path());
+        TBrowser browser;
+        QVERIFY(browser.Active());
+        TModalScript script({Search()});
+        Press(Qt::Key_F5);
+        QVERIFY(script.Done());
+        const TDirectoryGrid& grid = Form1->Grid();
+        const QStringList expected[] = {
+            {"2147483647", "ЗАВОД ИМЕНИ ОЧЕНЬ ДЛИННОГО НАЗВАНИЯ ДЛЯ СТОЛБЦА", "САДОВАЯ", "123456789",
+             "-32768", "32767"},
+            {"-2147483648", "", "", "", "32767", "-32768"},  // street 0: no line
+            {"1", "Ё", "", "33-А", "0", "0"},                 // street 4: beyond the list
+        };
+        for (int k = 0; k < 3; ++k)
+            for (int c = 0; c < 6; ++c)
+                QCOMPARE(grid.CellText(c, kOrdinary + 1 + k), expected[k][c]);
+        QCOMPARE(grid.CellText(6, 1), QString());
+        QCOMPARE(grid.CellText(-1, 1), QString());
+        QCOMPARE(grid.CellText(0, kRecords + 1), QString());
+        QCOMPARE(Form1->Table1()->model()->data(Form1->Table1()->model()->index(0, 2)).toString(),
+                 QStringLiteral("ЛЕНИНА"));
+    }
+
+    // A data cell's text starts at the cell's very top-left pixel and is clipped to the cell; the
+    // titles start 2 pixels in.
+    void cellDrawing() {
+        TCurrentDir here(fixture_.Path());
+        TBrowser browser;
+        QVERIFY(browser.Active());
+        QTableView* table = Form1->Table1();
+        const QRect cell(4, 3, 40, 17);
+
+        auto render = [&](const QModelIndex& index) {
+            QImage image(60, 30, QImage::Format_ARGB32);
+            image.fill(Qt::magenta);
+            QPainter painter(&image);
+            QStyleOptionViewItem option;
+            option.initFrom(table);
+            option.rect = cell;
+            option.font = table->font();
+            option.state = QStyle::State_Enabled | QStyle::State_Active;
+            table->itemDelegate()->paint(&painter, option, index);
+            return image;
+        };
+        auto expect = [&](const QString& text, int inset) {
+            QImage image(60, 30, QImage::Format_ARGB32);
+            image.fill(Qt::magenta);
+            QPainter painter(&image);
+            painter.setClipRect(cell);
+            painter.fillRect(cell, table->palette().brush(QPalette::Active, QPalette::Base));
+            painter.setPen(table->palette().color(QPalette::Active, QPalette::Text));
+            painter.setFont(table->font());
+            painter.drawText(cell.adjusted(inset, inset, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                             text);
+            return image;
+        };
+
+        QCOMPARE(render(table->model()->index(0, 1)), expect(kTitles[1], 2));
+
+        TModalScript script({Search()});
+        Press(Qt::Key_F5);
+        QVERIFY(script.Done());
+        const QModelIndex longName = table->model()->index(kOrdinary, 1);
+        const QImage drawn = render(longName);
+        QCOMPARE(drawn, expect(Form1->Grid().CellText(1, kOrdinary + 1), 0));
+        QVERIFY(drawn != expect(Form1->Grid().CellText(1, kOrdinary + 1), 2));
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (!cell.contains(x, y))
+                    QCOMPARE(drawn.pixelColor(x, y), QColor(Qt::magenta));
+    }
+
+    void copyRowToClipboard() {
+        TCurrentDir here(fixture_.Path());
+        TBrowser browser;
+        QVERIFY(browser.Active());
+        TModalScript script({Search()});
+        Press(Qt::Key_F5);
+        QVERIFY(script.Done());
+        Form1->Grid().SetRow(kOrdinary + 1);
+        Press(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(),
+                 QStringLiteral("2147483647\tЗАВОД ИМЕНИ ОЧЕНЬ ДЛИННОГО НАЗВАНИЯ ДЛЯ СТОЛБЦА\tСАДОВАЯ\t"
+                                "123456789\t-32768\t32767"));
+    }
+
+    void startWithoutStreetFile() {
+        TTempDir folder;
+        WriteFixture(folder.Path());
+        std::filesystem::remove(folder / "Address.dbs");
+        TCurrentDir here(folder.Path());
+
+        TBoxSeen seen;
+        TModalScript script({Box(seen), Search()});
+        TBrowser browser;
+        QVERIFY(seen.Shown);
+        QCOMPARE(seen.Text, QStringLiteral("Cannot open file Address.dbs."));
+        QCOMPARE(seen.Title, QStringLiteral("Телефоный справочник"));
+        QCOMPARE(seen.Icon, QMessageBox::Critical);
+        QVERIFY(browser.Active());
+        QVERIFY(Form1->isVisible());
+        QVERIFY(FindForm);
+        QCOMPARE(FindForm->StreetBox()->count(), 0);
+        QCOMPARE(Form1->Store().RecordCount(), kRecords);
+        QCOMPARE(Form1->Grid().RowCount(), 1);
+
+        Press(Qt::Key_F5);
+        QVERIFY(script.Done());
+        QCOMPARE(Form1->Grid().RowCount(), kRecords + 1);
+        QCOMPARE(Form1->Grid().CellText(1, 1), QStringLiteral("АБОНЕНТ 0"));
+        QCOMPARE(Form1->Grid().CellText(2, 1), QString());
+    }
+
+    void exitCodeIsZero_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("withStreets");
+        QTest::addColumn<QString>("driverSaid");
+        QTest::newRow("exit command") << "menu" << true << "exit: menu";
+        QTest::newRow("close box") << "close" << true << "exit: close box";
+        QTest::newRow("close box after a start-up error") << "close" << false << "exit: close box";
+    }
+    void exitCodeIsZero() {
+#if !defined(PHONEBOOK_BINARY)
+        QSKIP("the browser is not built");
+#else
+        QFETCH(QString, how);
+        QFETCH(bool, withStreets);
+        QFETCH(QString, driverSaid);
+        TTempDir folder;
+        WriteFixture(folder.Path());
+        if (!withStreets)
+            std::filesystem::remove(folder / "Address.dbs");
+
+        QProcess browser;
+        browser.setWorkingDirectory(QString::fromStdString(folder.Path().string()));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LD_PRELOAD", PHONEBOOK_EXIT_DRIVER);
+        env.insert("ASAN_OPTIONS", "verify_asan_link_order=0");
+        env.insert("PHONEBOOK_TEST_EXIT", how);
+        browser.setProcessEnvironment(env);
+        browser.start(PHONEBOOK_BINARY, {});
+        QVERIFY(browser.waitForFinished(60000));
+        const QString said = QString::fromLocal8Bit(browser.readAllStandardError());
+        QCOMPARE(browser.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(browser.exitCode(), 0);
+        QVERIFY2(said.contains(driverSaid), qPrintable(said));
+        if (!withStreets)
+            QVERIFY2(said.contains("box: Cannot open file Address.dbs."), qPrintable(said));
+#endif
+    }
+
+private:
+    TTempDir fixture_;
+};
+
+QTEST_MAIN(TMainWindowTest)
+#include "mainwindow_test.moc"
