@@ -175,7 +175,7 @@ TNameHits::TNameHits(std::span<const char> names, std::string_view text, TNameSc
     // A name never holds a NUL, so a text with one is in no name.
     if (text.empty() || text.find('\0') != std::string_view::npos || text.size() > names.size()) {
         bits_.assign(reach / 64 + 1, 0);
-        summary_.assign(bits_.size() / 64 + 1, 0);
+        summary_.assign((reach >> (kSpanShift + 6)) + 1, 0);
         return;
     }
     // The ranges are marked once the scan is over: the map is then written while it is still in
@@ -198,7 +198,7 @@ TNameHits::TNameHits(std::span<const char> names, std::string_view text, TNameSc
     (void)scan;
     builder.Finish(add);
     bits_.assign(reach / 64 + 1, 0);
-    summary_.assign(bits_.size() / 64 + 1, 0);
+    summary_.assign((reach >> (kSpanShift + 6)) + 1, 0);
     for (const auto& [first, last] : ranges)
         Mark(first, last);
 }
@@ -218,6 +218,6 @@ void TNameHits::Mark(std::size_t first, std::size_t last) {
             w[i] = ~std::uint64_t{0};
         w[b] |= tail;
     }
-    for (std::size_t i = a; i <= b; ++i)
+    for (std::size_t i = first >> kSpanShift; i <= last >> kSpanShift; ++i)
         summary_[i >> 6] |= std::uint64_t{1} << (i & 63);
 }

@@ -32,7 +32,7 @@ public:
         const std::uint32_t o = static_cast<std::uint32_t>(offset) < size_ ? static_cast<std::uint32_t>(offset) : size_;
         // Most offsets lie where no name holds the text; the summary, small enough to stay in the
         // nearest cache while the records stream past, tells so without a look at the map.
-        if (!((summary_[o >> 12] >> ((o >> 6) & 63)) & 1))
+        if (!((summary_[o >> (kSpanShift + 6)] >> ((o >> kSpanShift) & 63)) & 1))
             return false;
         return (bits_[o >> 6] >> (o & 63)) & 1;
     }
@@ -42,7 +42,8 @@ private:
 
     // One bit per offset, and one more for every offset beyond: set where the name holds the text.
     std::vector<std::uint64_t> bits_;
-    // One bit per word of bits_: set when the word has any bit set.
+    // One bit per span of 1 << kSpanShift offsets: set when an offset of the span holds the text.
+    static constexpr unsigned kSpanShift = 4;
     std::vector<std::uint64_t> summary_;
     std::uint32_t size_ = 0;  // the offsets that can name a byte of the names
     bool any_ = false;
