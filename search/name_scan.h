@@ -7,7 +7,8 @@
 // the text when the first place the text occurs at or after the offset comes before that NUL. So
 // the offsets whose names hold the text form ranges: for each run of bytes between two NULs in which
 // the text occurs, every offset from the run's first byte up to the text's last start in it. They are
-// marked in a map of one bit per offset, so a record costs one bit test, wherever its offset points.
+// marked in a map of one bit per offset, with a summary of a bit per 16 offsets in front of it: a
+// record costs a bit test or two, wherever its offset points, and no look at its name.
 
 #include <cstddef>
 #include <cstdint>
