@@ -1,13 +1,33 @@
 #include "directory/record_text.h"
 
-std::string RecordCellText(const TDirectoryStore& store, const TAddressRecord& record, int column) {
+#include <charconv>
+
+namespace {
+
+void AppendNumber(std::string& out, int value) {
+    char digits[16];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)ec;  // an int always fits
+    out.append(digits, end);
+}
+
+}  // namespace
+
+void AppendRecordCellText(std::string& out, const TDirectoryStore& store, const TAddressRecord& record,
+                          int column) {
     switch (column) {
-    case 0: return std::to_string(record.Phone);
-    case 1: return std::string(store.NameOf(record));
-    case 2: return std::string(store.StreetOf(record));
-    case 3: return std::string(HouseText(record));
-    case 4: return std::to_string(static_cast<int>(record.Kvart));
-    case 5: return std::to_string(static_cast<int>(record.PostIndex));
-    default: return {};
+    case 0: AppendNumber(out, record.Phone); break;
+    case 1: out.append(store.NameOf(record)); break;
+    case 2: out.append(store.StreetOf(record)); break;
+    case 3: out.append(HouseText(record)); break;
+    case 4: AppendNumber(out, record.Kvart); break;
+    case 5: AppendNumber(out, record.PostIndex); break;
+    default: break;
     }
+}
+
+std::string RecordCellText(const TDirectoryStore& store, const TAddressRecord& record, int column) {
+    std::string text;
+    AppendRecordCellText(text, store, record, column);
+    return text;
 }

@@ -10,13 +10,11 @@
 #include "tools/output_buffer.h"
 #include "tools/typed_text.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -61,39 +59,19 @@ TDialogFields Fields(const TFindOptions& o, const TDirectoryStore& store) {
     return f;
 }
 
-// Most houses are digits only, which read the same in both encodings.
-void PutDecoded(TOutputBuffer& out, const std::string& text) {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        out.PutPrintable(text);
-    else
-        out.PutPrintable(Win1251ToUtf8(text));
-}
-
-// The six columns as RecordCellText gives them, decoded for the terminal. The numbers are plain
-// ASCII and go out as they are; a street is decoded once, the first time a match stands on it.
+// The six columns as the grid shows them, decoded for the terminal, one cell buffer for all.
 bool List(const TDirectoryStore& store, const TChoice& choice) {
     TOutputBuffer out(stdout);
     std::span<const TAddressRecord> records = store.Records();
-    std::vector<std::optional<std::string>> streets(static_cast<std::size_t>(store.Streets().Count()) + 1);
+    std::string cell;
     for (std::int32_t recNo : choice.Items()) {
         const TAddressRecord& r = records[static_cast<std::size_t>(recNo)];
-        out.Put(RecordCellText(store, r, 0));
-        out.Put('\t');
-        out.PutPrintable(Win1251ToUtf8(RecordCellText(store, r, 1)));
-        out.Put('\t');
-        std::size_t street = r.Street >= 1 && r.Street < static_cast<std::int32_t>(streets.size())
-                                 ? static_cast<std::size_t>(r.Street)
-                                 : 0;  // no line: the empty text, kept in entry 0
-        if (!streets[street])
-            streets[street] = Win1251ToUtf8(RecordCellText(store, r, 2));
-        out.PutPrintable(*streets[street]);
-        out.Put('\t');
-        PutDecoded(out, RecordCellText(store, r, 3));
-        out.Put('\t');
-        out.Put(RecordCellText(store, r, 4));
-        out.Put('\t');
-        out.Put(RecordCellText(store, r, 5));
-        out.Put('\n');
+        for (int column = 0; column < kColumnCount; ++column) {
+            cell.clear();
+            AppendRecordCellText(cell, store, r, column);
+            out.PutWin1251(cell);
+            out.Put(column + 1 < kColumnCount ? '\t' : '\n');
+        }
     }
     out.Flush();
     return out.Good();

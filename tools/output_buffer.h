@@ -2,9 +2,13 @@
 // Buffered writing to a stream: a listing of millions of lines goes out in large blocks, so its
 // speed is that of the pipe or the terminal.
 
+#include "directory/win1251.h"
+
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 class TOutputBuffer {
@@ -46,6 +50,17 @@ public:
             start += n;
         }
     }
+    // Windows-1251 bytes decoded for the terminal, control bytes written as spaces as above.
+    void PutWin1251(std::string_view bytes) {
+        static const TDecodeTable table;
+        for (char b : bytes) {
+            if (capacity_ - used_ < 4)
+                Flush();
+            const TDecodeTable::Entry& e = table.entries[static_cast<unsigned char>(b)];
+            std::memcpy(buffer_.get() + used_, e.utf8, 4);
+            used_ += e.length;
+        }
+    }
     void Flush() {
         if (used_ > 0)
             std::fwrite(buffer_.get(), 1, used_, stream_);
@@ -56,6 +71,23 @@ public:
     bool Good() const { return !std::ferror(stream_); }
 
 private:
+    // The UTF-8 of every byte, made once from the decoding of the core.
+    struct TDecodeTable {
+        struct Entry {
+            char utf8[4];
+            unsigned char length;
+        };
+        std::array<Entry, 256> entries{};
+        TDecodeTable() {
+            for (int b = 0; b < 256; ++b) {
+                std::string one = b < 32 ? std::string(" ") : Win1251ToUtf8(std::string(1, static_cast<char>(b)));
+                Entry& e = entries[static_cast<std::size_t>(b)];
+                std::memcpy(e.utf8, one.data(), one.size());
+                e.length = static_cast<unsigned char>(one.size());
+            }
+        }
+    };
+
     std::FILE* stream_;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_;
