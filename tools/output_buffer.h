@@ -4,6 +4,7 @@
 
 #include "directory/win1251.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -53,12 +54,19 @@ public:
     // Windows-1251 bytes decoded for the terminal, control bytes written as spaces as above.
     void PutWin1251(std::string_view bytes) {
         static const TDecodeTable table;
-        for (char b : bytes) {
-            if (capacity_ - used_ < 4)
+        // A byte becomes at most 3 bytes, and each copy writes 4; room is made once a piece.
+        constexpr std::size_t kPiece = 4096;
+        for (std::size_t start = 0; start < bytes.size(); start += kPiece) {
+            const std::size_t n = std::min(kPiece, bytes.size() - start);
+            if (capacity_ - used_ < 4 * n)
                 Flush();
-            const TDecodeTable::Entry& e = table.entries[static_cast<unsigned char>(b)];
-            std::memcpy(buffer_.get() + used_, e.utf8, 4);
-            used_ += e.length;
+            char* out = buffer_.get() + used_;
+            for (std::size_t k = 0; k < n; ++k) {
+                const TDecodeTable::Entry& e = table.entries[static_cast<unsigned char>(bytes[start + k])];
+                std::memcpy(out, e.utf8, 4);
+                out += e.length;
+            }
+            used_ = static_cast<std::size_t>(out - buffer_.get());
         }
     }
     void Flush() {
