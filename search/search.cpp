@@ -1,6 +1,7 @@
 #include "search/search.h"
 
 #include "directory/exceptions.h"
+#include "directory/parallel_read.h"
 #include "search/name_scan.h"
 
 #include <algorithm>
@@ -105,20 +106,36 @@ TBigArray<std::int32_t> Collect(const TDirectoryStore& store, const TMatchMap& m
     std::span<const std::int32_t> order = store.Order();
     if (store.IsFileOrder()) {
         TBigArray<std::int32_t> items(matches);
-        std::int32_t* out = items.data();
-        for (std::size_t w = 0; w < map.Words(); ++w) {
-            std::uint64_t bits = map.Word(w);
-            const auto base = static_cast<std::int32_t>(w * 64);
-            if (bits == ~std::uint64_t{0}) {
-                for (std::int32_t j = 0; j < 64; ++j)
-                    *out++ = base + j;
-                continue;
-            }
-            while (bits) {
-                *out++ = base + std::countr_zero(bits);
-                bits &= bits - 1;
-            }
+        // A big selection lands in fresh pages, which cost more than the writing: its parts are
+        // written side by side, each from the words of the map before it counted.
+        constexpr std::size_t kWordsPerPiece = std::size_t{1} << 14;  // 1,048,576 records
+        const std::size_t pieces = (map.Words() + kWordsPerPiece - 1) / kWordsPerPiece;
+        std::vector<std::size_t> startOf(pieces + 1, 0);
+        for (std::size_t p = 0; p < pieces; ++p) {
+            std::size_t count = 0;
+            for (std::size_t w = p * kWordsPerPiece; w < std::min(map.Words(), (p + 1) * kWordsPerPiece); ++w)
+                count += static_cast<std::size_t>(std::popcount(map.Word(w)));
+            startOf[p + 1] = startOf[p] + count;
         }
+        std::int32_t* items0 = items.data();
+        ForEachPiece(pieces, matches >= (std::size_t{1} << 20) ? 1 : pieces, 1, [&](std::size_t first, std::size_t end) {
+            for (std::size_t p = first; p < end; ++p) {
+                std::int32_t* out = items0 + startOf[p];
+                for (std::size_t w = p * kWordsPerPiece; w < std::min(map.Words(), (p + 1) * kWordsPerPiece); ++w) {
+                    std::uint64_t bits = map.Word(w);
+                    const auto base = static_cast<std::int32_t>(w * 64);
+                    if (bits == ~std::uint64_t{0}) {
+                        for (std::int32_t j = 0; j < 64; ++j)
+                            *out++ = base + j;
+                        continue;
+                    }
+                    while (bits) {
+                        *out++ = base + std::countr_zero(bits);
+                        bits &= bits - 1;
+                    }
+                }
+            }
+        });
         return items;
     }
     // An order read from a short or broken index file may hold a record twice, so the count is
@@ -149,9 +166,27 @@ TBigArray<std::int32_t> Collect(const TDirectoryStore& store, const TMatchMap& m
                 out[k++] = r;
         }
     } else {
-        for (std::int32_t r : order) {
-            out[k] = r;
-            k += map.Test(static_cast<std::size_t>(r));
+        // Parts of the order are walked side by side, each into its own stretch of the array (the
+        // fresh pages are most of the cost of a big selection), then closed up in order.
+        constexpr std::size_t kPiece = std::size_t{1} << 20;
+        const std::size_t pieces = (order.size() + kPiece - 1) / kPiece;
+        std::vector<std::size_t> found(pieces, 0);
+        ForEachPiece(pieces, matches >= kPiece ? 1 : pieces, 1, [&](std::size_t first, std::size_t end) {
+            for (std::size_t p = first; p < end; ++p) {
+                std::int32_t* part = out + p * kPiece;
+                std::size_t n = 0;
+                for (std::size_t i = p * kPiece; i < std::min(order.size(), (p + 1) * kPiece); ++i) {
+                    const std::int32_t r = order[i];
+                    part[n] = r;
+                    n += map.Test(static_cast<std::size_t>(r));
+                }
+                found[p] = n;
+            }
+        });
+        for (std::size_t p = 0; p < pieces; ++p) {
+            if (k != p * kPiece)
+                std::memmove(out + k, out + p * kPiece, found[p] * sizeof(std::int32_t));
+            k += found[p];
         }
     }
     items.shrink(k);

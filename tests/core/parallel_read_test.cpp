@@ -4,10 +4,12 @@
 #include "directory/directory_store.h"
 #include "directory/file_io.h"
 #include "directory/parallel_read.h"
+#include "search/search.h"
 #include "support/directory_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <numeric>
@@ -33,12 +35,16 @@ TEST(ParallelRead, PiecesCoverEveryPositionOnceOnTheirBoundaries) {
     }
 }
 
-// Big enough for several pieces: the records and the name order are read by more than one thread.
-TEST(ParallelRead, ABigDirectoryReadsAsOneReadWouldGiveIt) {
+// Big enough for several pieces: the records, the name order and the selections are made by more
+// than one thread.
+TEST(ParallelRead, ABigDirectoryLoadsOrdersAndSelectsAsOnePassWouldGiveIt) {
     constexpr std::int32_t n = 2300000;
-    std::string records(static_cast<std::size_t>(n) * sizeof(TAddressRecord), '\0');
-    for (std::size_t i = 0; i < records.size(); ++i)
-        records[i] = static_cast<char>((i * 131) >> 3);
+    std::vector<TAddressRecord> list(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i)
+        list[static_cast<std::size_t>(i)] =
+            MakeRecord(i % 3 == 0 ? 1 : 2, i % 5, std::to_string(i % 100), static_cast<std::int16_t>(i), 0,
+                       static_cast<std::int16_t>(i % 7));
+    const std::string records = RecordBytes(list);
     TTempDir dir;
     WriteBytes(dir / "Address.dbd", records + "tail");  // a trailing partial record
     WriteBytes(dir / "Address.dbn", std::string("NAME\0", 5));
@@ -66,8 +72,27 @@ TEST(ParallelRead, ABigDirectoryReadsAsOneReadWouldGiveIt) {
         const std::int32_t expected = i < entries && ina[i] >= 0 ? ina[i] : static_cast<std::int32_t>(i);
         ASSERT_EQ(order[i], expected) << i;
     }
+    // The selection is built in parts too: a third of the records, and all of them, in this order
+    // (which lists some records twice) and in the file order.
+    auto expectRule = [&store](std::int32_t phone) {
+        TSearchCriteria c;
+        c.Kind = skPhone;
+        c.PhoneWanted = phone;
+        std::vector<std::int32_t> rule;
+        for (std::int32_t i = 0; i < store.RecordCount(); ++i)
+            if (RecordMatches(c, store.OrderedRecords(i), store.Names()))
+                rule.push_back(store.Order()[static_cast<std::size_t>(i)]);
+        TChoice choice;
+        SearchDirectory(store, c, choice);
+        EXPECT_TRUE(std::equal(rule.begin(), rule.end(), choice.Items().begin(), choice.Items().end()))
+            << "phone " << phone << " in file order " << store.IsFileOrder();
+    };
+    expectRule(1);
+    expectRule(0);
     store.SetOrder(skAddress);
     EXPECT_TRUE(store.IsFileOrder());
+    expectRule(1);
+    expectRule(0);
     store.SetOrder(skName);
     store.SetOrder(skPhone);
     EXPECT_TRUE(store.IsFileOrder());
