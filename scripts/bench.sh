@@ -27,10 +27,15 @@ build=build-bench
 repeat=${BENCH_REPEAT:-15}
 ui=${BENCH_UI:-ON}
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHONEBOOK_BUILD_UI="$ui" >/dev/null
+mkdir -p "$build"
+log=$build/bench-build.log
 targets=(phonebook_bench phonebook-cli)
 if [ "$ui" = ON ]; then targets+=(phonebook_grid_bench); fi
-cmake --build "$build" -j"$jobs" --target "${targets[@]}" >/dev/null
+if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHONEBOOK_BUILD_UI="$ui" &&
+       cmake --build "$build" -j"$jobs" --target "${targets[@]}"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
 bench=$build/bench/phonebook_bench
 cli=$build/tools/phonebook-cli
 work=$build/bench-data
