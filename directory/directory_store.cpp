@@ -132,8 +132,8 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
                 same &= slot == static_cast<std::int32_t>(done + k);
             }
             done += whole;
-            if (whole < want)
-                break;
+            if (whole == 0)
+                break;  // less than one entry left: a short file that ends inside one
         }
         // Positions the file did not reach keep an order that was the file order or not.
         if (!fileOrder_)
