@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -35,6 +36,14 @@ void ForEachPiece(std::size_t count, std::size_t minPiece, std::size_t align,
         piece = (piece + align - 1) / align * align;
     std::vector<std::thread> threads;
     std::vector<std::pair<std::size_t, std::size_t>> leftOver;
+    try {
+        // Room for every piece first: nothing below may fail once a thread runs.
+        threads.reserve(workers);
+        leftOver.reserve(workers);
+    } catch (const std::bad_alloc&) {
+        body(0, count);
+        return;
+    }
     for (std::size_t begin = piece; begin < count; begin += piece) {
         const std::size_t end = std::min(count, begin + piece);
         try {

@@ -11,7 +11,8 @@
 
 // Runs body(begin, end) over 0 to count, in pieces of at least minPiece (a multiple of align, the
 // last one excepted) on up to a few threads, the calling one among them. A thread that cannot be
-// started leaves its piece to the calling thread.
+// started, or memory for the threads that cannot be had, leaves the work to the calling thread;
+// nothing is thrown but what body throws (and body must not throw on another thread).
 void ForEachPiece(std::size_t count, std::size_t minPiece, std::size_t align,
                   const std::function<void(std::size_t begin, std::size_t end)>& body);
 
