@@ -104,7 +104,7 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
     // Positions beyond a short file keep what they held.
     std::atomic<bool> identity{true};
     ForEachPiece(n, std::size_t{1} << 20, 1, [&](std::size_t begin, std::size_t end) {
-        constexpr std::size_t kPiece = std::size_t{1} << 16;
+        constexpr std::size_t kPiece = std::size_t{1} << 14;  // 64 KB: from the heap, not fresh pages
         std::vector<std::int32_t> piece;
         try {
             piece.resize(std::min(kPiece, end - begin));
@@ -124,13 +124,17 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
                 break;
             // Whole entries only: a short file may end inside one.
             const std::size_t whole = static_cast<std::size_t>(got) / sizeof(std::int32_t);
+            // Without a branch, so the compiler can take several entries a step.
+            std::int32_t* slots = order + done;
+            const auto first = static_cast<std::int32_t>(done);
+            unsigned differ = 0;
             for (std::size_t k = 0; k < whole; ++k) {
                 const std::int32_t r = piece[k];
-                std::int32_t& slot = order[done + k];
-                if (r >= 0 && r < count)
-                    slot = r;
-                same &= slot == static_cast<std::int32_t>(done + k);
+                const std::int32_t v = static_cast<std::uint32_t>(r) < static_cast<std::uint32_t>(count) ? r : slots[k];
+                slots[k] = v;
+                differ |= static_cast<unsigned>(v != first + static_cast<std::int32_t>(k));
             }
+            same = same && differ == 0;
             done += whole;
             if (whole == 0)
                 break;  // less than one entry left: a short file that ends inside one
