@@ -19,8 +19,7 @@ class TMatchMap {
 public:
     // From the heap, not fresh pages: the map is small, and memory the heap already holds costs
     // no page faults.
-    explicit TMatchMap(std::size_t n) : words_((n + 63) / 64), size_(n) {}
-    std::size_t Size() const { return size_; }
+    explicit TMatchMap(std::size_t n) : words_((n + 63) / 64) {}
     std::size_t Words() const { return words_.size(); }
     std::uint64_t& Word(std::size_t w) { return words_[w]; }
     std::uint64_t Word(std::size_t w) const { return words_[w]; }
@@ -28,10 +27,8 @@ public:
 
 private:
     std::vector<std::uint64_t> words_;
-    std::size_t size_;
 };
 
-// Fills the map 64 records at a time from a test of one record, so each word is written once.
 // Fills the map 64 records at a time from a test of one record, so each word is written once.
 // Gives the number of matches.
 template <class Test>
@@ -102,47 +99,53 @@ std::size_t MatchAll(const TDirectoryStore& store, const TSearchCriteria& c, TMa
     return MatchEach(records, map, [&](const TAddressRecord& r) { return RecordMatches(c, r, names); });
 }
 
-TBigArray<std::int32_t> Collect(const TDirectoryStore& store, const TMatchMap& map, std::size_t matches) {
-    std::span<const std::int32_t> order = store.Order();
-    if (store.IsFileOrder()) {
-        TBigArray<std::int32_t> items(matches);
-        // A big selection lands in fresh pages, which cost more than the writing: its parts are
-        // written side by side, each from the words of the map before it counted.
-        constexpr std::size_t kWordsPerPiece = std::size_t{1} << 14;  // 1,048,576 records
-        const std::size_t pieces = (map.Words() + kWordsPerPiece - 1) / kWordsPerPiece;
-        std::vector<std::size_t> startOf(pieces + 1, 0);
-        for (std::size_t p = 0; p < pieces; ++p) {
-            std::size_t count = 0;
-            for (std::size_t w = p * kWordsPerPiece; w < std::min(map.Words(), (p + 1) * kWordsPerPiece); ++w)
-                count += static_cast<std::size_t>(std::popcount(map.Word(w)));
-            startOf[p + 1] = startOf[p] + count;
-        }
-        std::int32_t* items0 = items.data();
-        ForEachPiece(pieces, matches >= (std::size_t{1} << 20) ? 1 : pieces, 1, [&](std::size_t first, std::size_t end) {
-            for (std::size_t p = first; p < end; ++p) {
-                std::int32_t* out = items0 + startOf[p];
-                for (std::size_t w = p * kWordsPerPiece; w < std::min(map.Words(), (p + 1) * kWordsPerPiece); ++w) {
-                    std::uint64_t bits = map.Word(w);
-                    const auto base = static_cast<std::int32_t>(w * 64);
-                    if (bits == ~std::uint64_t{0}) {
-                        for (std::int32_t j = 0; j < 64; ++j)
-                            *out++ = base + j;
-                        continue;
-                    }
-                    while (bits) {
-                        *out++ = base + std::countr_zero(bits);
-                        bits &= bits - 1;
-                    }
+// Selections of a million entries and more are written on several threads; smaller ones on one.
+constexpr std::size_t kBigSelection = std::size_t{1} << 20;
+
+// The matches in the file order: the record numbers of the set bits, front to back.
+TBigArray<std::int32_t> CollectInFileOrder(const TMatchMap& map, std::size_t matches) {
+    TBigArray<std::int32_t> items(matches);
+    // A big selection lands in fresh pages, which cost more than the writing: its parts are
+    // written side by side, each from where the words of the map before it end.
+    constexpr std::size_t kWordsPerPiece = kBigSelection / 64;
+    const std::size_t words = map.Words();
+    const std::size_t pieces = (words + kWordsPerPiece - 1) / kWordsPerPiece;
+    std::vector<std::size_t> startOf(pieces + 1, 0);
+    for (std::size_t p = 0; p < pieces; ++p) {
+        std::size_t count = 0;
+        for (std::size_t w = p * kWordsPerPiece; w < std::min(words, (p + 1) * kWordsPerPiece); ++w)
+            count += static_cast<std::size_t>(std::popcount(map.Word(w)));
+        startOf[p + 1] = startOf[p] + count;
+    }
+    std::int32_t* items0 = items.data();
+    const std::size_t minPieces = matches >= kBigSelection ? 1 : pieces;
+    ForEachPiece(pieces, minPieces, 1, [&](std::size_t first, std::size_t end) {
+        for (std::size_t p = first; p < end; ++p) {
+            std::int32_t* out = items0 + startOf[p];
+            for (std::size_t w = p * kWordsPerPiece; w < std::min(words, (p + 1) * kWordsPerPiece); ++w) {
+                std::uint64_t bits = map.Word(w);
+                const auto base = static_cast<std::int32_t>(w * 64);
+                if (bits == ~std::uint64_t{0}) {
+                    for (std::int32_t j = 0; j < 64; ++j)
+                        *out++ = base + j;
+                    continue;
+                }
+                while (bits) {
+                    *out++ = base + std::countr_zero(bits);
+                    bits &= bits - 1;
                 }
             }
-        });
-        return items;
-    }
-    // An order read from a short or broken index file may hold a record twice, so the count is
-    // that of the positions, known only at the end of the walk: the array is taken at its most,
-    // one entry a position, and cut to the count; the pages beyond the matches are never touched.
-    // Every position writes its record number and only a match moves on, so the walk has no
-    // branch to mispredict.
+        }
+    });
+    return items;
+}
+
+// The matches in an order read from an index file, position by position. Such an order, from a
+// short or broken file, may hold a record twice, so the count is that of the positions, known only
+// at the end of the walk: the array is taken at its most, one entry a position, and cut to the
+// count; its pages beyond the matches are never touched.
+TBigArray<std::int32_t> CollectInOrder(std::span<const std::int32_t> order, const TMatchMap& map,
+                                       std::size_t matches) {
     if (matches == 0)
         return TBigArray<std::int32_t>(0);  // no record matched: no position can
     TBigArray<std::int32_t> items(order.size());
@@ -166,16 +169,18 @@ TBigArray<std::int32_t> Collect(const TDirectoryStore& store, const TMatchMap& m
                 out[k++] = r;
         }
     } else {
-        // Parts of the order are walked side by side, each into its own stretch of the array (the
-        // fresh pages are most of the cost of a big selection), then closed up in order.
-        constexpr std::size_t kPiece = std::size_t{1} << 20;
-        const std::size_t pieces = (order.size() + kPiece - 1) / kPiece;
+        // Every position writes its record number and only a match moves on, so the walk has no
+        // branch to mispredict. Parts of the order are walked side by side, each into its own
+        // stretch of the array (fresh pages are most of the cost of a big selection), and then
+        // closed up in order.
+        const std::size_t pieces = (order.size() + kBigSelection - 1) / kBigSelection;
         std::vector<std::size_t> found(pieces, 0);
-        ForEachPiece(pieces, matches >= kPiece ? 1 : pieces, 1, [&](std::size_t first, std::size_t end) {
+        const std::size_t minPieces = matches >= kBigSelection ? 1 : pieces;
+        ForEachPiece(pieces, minPieces, 1, [&](std::size_t first, std::size_t end) {
             for (std::size_t p = first; p < end; ++p) {
-                std::int32_t* part = out + p * kPiece;
+                std::int32_t* part = out + p * kBigSelection;
                 std::size_t n = 0;
-                for (std::size_t i = p * kPiece; i < std::min(order.size(), (p + 1) * kPiece); ++i) {
+                for (std::size_t i = p * kBigSelection; i < std::min(order.size(), (p + 1) * kBigSelection); ++i) {
                     const std::int32_t r = order[i];
                     part[n] = r;
                     n += map.Test(static_cast<std::size_t>(r));
@@ -184,8 +189,8 @@ TBigArray<std::int32_t> Collect(const TDirectoryStore& store, const TMatchMap& m
             }
         });
         for (std::size_t p = 0; p < pieces; ++p) {
-            if (k != p * kPiece)
-                std::memmove(out + k, out + p * kPiece, found[p] * sizeof(std::int32_t));
+            if (k != p * kBigSelection)
+                std::memmove(out + k, out + p * kBigSelection, found[p] * sizeof(std::int32_t));
             k += found[p];
         }
     }
@@ -199,7 +204,8 @@ void SearchDirectory(const TDirectoryStore& store, const TSearchCriteria& criter
     try {
         TMatchMap map(store.Records().size());
         const std::size_t matches = MatchAll(store, criteria, map);
-        choice.Assign(Collect(store, map, matches));
+        choice.Assign(store.IsFileOrder() ? CollectInFileOrder(map, matches)
+                                          : CollectInOrder(store.Order(), map, matches));
     } catch (const std::bad_alloc&) {
         ThrowArrayTooLarge();
     }
