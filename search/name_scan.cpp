@@ -96,8 +96,8 @@ bool FindTail(const char* s, std::size_t from, std::size_t lastStart, const char
     return true;
 }
 
-// The hot loops below only look for the next vector with a candidate and make no call, so the
-// compared bytes stay in registers; the candidates are checked outside them.
+// Its inner loop only looks for the next vector with a candidate and makes no call, so the
+// compared bytes stay in registers; the candidates are checked outside it.
 template <class OnHit>
 __attribute__((target("avx2"))) void FindAvx2(const char* s, std::size_t n, const char* t, std::size_t m,
                                                OnHit&& hit) {
@@ -131,39 +131,9 @@ __attribute__((target("avx2"))) void FindAvx2(const char* s, std::size_t n, cons
     FindTail(s, i, lastStart, t, m, hit);
 }
 
-template <class OnHit>
-__attribute__((target("avx512f,avx512bw"))) void FindAvx512(const char* s, std::size_t n, const char* t,
-                                                             std::size_t m, OnHit&& hit) {
-    if (n < m)
-        return;
-    const std::size_t lastStart = n - m;
-    const std::size_t second = m >= 3 ? 1 : 0;
-    std::size_t i = 0;
-    for (;;) {
-        const __m512i c0 = _mm512_set1_epi8(t[0]);
-        const __m512i c1 = _mm512_set1_epi8(t[second]);
-        const __m512i c2 = _mm512_set1_epi8(t[m - 1]);
-        std::uint64_t mask = 0;
-        for (; i + 63 <= lastStart; i += 64) {
-            mask = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(s + i), c0) &
-                   _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(s + i + second), c1) &
-                   _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(s + i + m - 1), c2);
-            if (mask)
-                break;
-        }
-        if (!mask)
-            break;
-        for (; mask; mask &= mask - 1)
-            if (!Verify(s, i + static_cast<std::size_t>(__builtin_ctzll(mask)), t, m, hit))
-                return;
-        i += 64;
-    }
-    FindTail(s, i, lastStart, t, m, hit);
-}
-
-int VectorWidth() {
-    static const int width = __builtin_cpu_supports("avx512bw") ? 64 : __builtin_cpu_supports("avx2") ? 32 : 0;
-    return width;
+bool HaveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
 }
 #endif
 
@@ -187,10 +157,7 @@ TNameHits::TNameHits(std::span<const char> names, std::string_view text, TNameSc
     };
     auto hit = [&](std::size_t at) { return builder.Hit(at, add); };
 #ifdef PHONEBOOK_HAVE_AVX2_SCAN
-    const int width = scan == TNameScan::Portable ? 0 : scan == TNameScan::Avx2 ? std::min(VectorWidth(), 32) : VectorWidth();
-    if (width == 64)
-        FindAvx512(names.data(), names.size(), text.data(), text.size(), hit);
-    else if (width == 32)
+    if (scan != TNameScan::Portable && HaveAvx2())
         FindAvx2(names.data(), names.size(), text.data(), text.size(), hit);
     else
 #endif

@@ -16,8 +16,9 @@
 #include <string_view>
 #include <vector>
 
-// How the names are scanned: the widest vector the processor has, or a narrower way (for tests).
-enum class TNameScan { Best, Avx2, Portable };
+// How the names are scanned: with the processor's vectors where it has them (AVX2), or the portable
+// way (for tests on any processor).
+enum class TNameScan { Best, Portable };
 
 class TNameHits {
 public:

@@ -37,8 +37,8 @@ std::vector<std::int32_t> OffsetsFor(const std::string& names) {
 }
 
 void ExpectSameAsRule(const std::string& names, const std::string& text, const std::string& what) {
-    // Each way of scanning the names this processor can run (the others fall back to a narrower one).
-    for (TNameScan scan : {TNameScan::Best, TNameScan::Avx2, TNameScan::Portable}) {
+    // Both ways of scanning the names (where the processor has no vectors, both are the portable one).
+    for (TNameScan scan : {TNameScan::Best, TNameScan::Portable}) {
         const TNameHits hits(names, text, scan);
         for (std::int32_t o : OffsetsFor(names))
             ASSERT_EQ(hits.Holds(o), RuleHolds(names, text, o))
