@@ -28,8 +28,9 @@ void SparseFile(const std::filesystem::path& file, off_t size) {
 
 // Runs body in a child whose address space is limited; returns what it wrote, or a note on how it
 // ended when it did not end normally.
+// The child's exit code goes to *exitCode when given.
 template <class Body>
-std::string InLimitedChild(Body body) {
+std::string InLimitedChild(Body body, int* exitCode = nullptr) {
     int fds[2];
     if (::pipe(fds) != 0)
         return "no pipe";
@@ -38,7 +39,7 @@ std::string InLimitedChild(Body body) {
     if (pid == 0) {
         ::close(fds[0]);
         rlimit limit{kAddressSpace, kAddressSpace};
-        std::string out = ::setrlimit(RLIMIT_AS, &limit) == 0 ? body() : "no limit";
+        std::string out = ::setrlimit(RLIMIT_AS, &limit) == 0 ? body(fds[1]) : "no limit";
         ssize_t written = ::write(fds[1], out.data(), out.size());
         ::_exit(written == static_cast<ssize_t>(out.size()) ? 0 : 1);
     }
@@ -52,6 +53,8 @@ std::string InLimitedChild(Body body) {
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status))
         return out + " [child ended by signal " + std::to_string(WTERMSIG(status)) + "]";
+    if (exitCode)
+        *exitCode = WEXITSTATUS(status);
     return out;
 }
 
@@ -87,18 +90,18 @@ constexpr const char* kOutOfMemory = "Out of memory: the directory is too large 
 
 TEST_F(MemoryLimit, RecordsTooLargeForMemoryGiveTheErrorAndAnEmptyDirectory) {
     SparseFile(dir / kRecordsFile, kTooLarge);
-    EXPECT_EQ(InLimitedChild([&] { return LoadAndDescribe(dir.Path()); }),
+    EXPECT_EQ(InLimitedChild([&](int) { return LoadAndDescribe(dir.Path()); }),
               std::string(kOutOfMemory) + " records=0 names=0 streets=0");
 }
 
 TEST_F(MemoryLimit, NamesTooLargeForMemoryGiveTheErrorAndAnEmptyDirectory) {
     SparseFile(dir / kNamesFile, kTooLarge);
-    EXPECT_EQ(InLimitedChild([&] { return LoadAndDescribe(dir.Path()); }),
+    EXPECT_EQ(InLimitedChild([&](int) { return LoadAndDescribe(dir.Path()); }),
               std::string(kOutOfMemory) + " records=0 names=0 streets=0");
 }
 
 TEST_F(MemoryLimit, AStoreThatFitsLoadsUnderTheSameLimit) {
-    EXPECT_EQ(InLimitedChild([&] { return LoadAndDescribe(dir.Path()); }), "no error records=1 names=5 streets=1");
+    EXPECT_EQ(InLimitedChild([&](int) { return LoadAndDescribe(dir.Path()); }), "no error records=1 names=5 streets=1");
 }
 
 TEST_F(MemoryLimit, ASearchWithoutMemoryForItsResultKeepsTheSelection) {
@@ -110,7 +113,7 @@ TEST_F(MemoryLimit, ASearchWithoutMemoryForItsResultKeepsTheSelection) {
         std::fstream records(dir / kRecordsFile, std::ios::binary | std::ios::in | std::ios::out);
         records.write(RecordBytes({MakeRecord(123456, 0, "1", 0, 0, 1)}).data(), sizeof(TAddressRecord));
     }
-    std::string seen = InLimitedChild([&] {
+    std::string seen = InLimitedChild([&](int) {
         TDirectoryStore store;
         store.LoadDirectory(dir.Path());
         TChoice choice;
@@ -142,5 +145,22 @@ TEST_F(MemoryLimit, ASearchWithoutMemoryForItsResultKeepsTheSelection) {
     });
     EXPECT_EQ(seen, std::string(kOutOfMemory) + " selection=1,0 records=10000000 names=5 streets=1");
 }
+
+#ifdef PHONEBOOK_CLI
+TEST_F(MemoryLimit, PhonebookCliFindShowsTheErrorAndSearchesAnEmptyDirectory) {
+    SparseFile(dir / kRecordsFile, kTooLarge);
+    int exitCode = -1;
+    std::string shown = InLimitedChild(
+        [&](int out) {
+            ::dup2(out, STDERR_FILENO);
+            ::execl(PHONEBOOK_CLI, PHONEBOOK_CLI, "find", "--dir", dir.Path().c_str(), "--phone", "00-00-00",
+                    static_cast<char*>(nullptr));
+            return std::string("cannot run ") + PHONEBOOK_CLI;
+        },
+        &exitCode);
+    EXPECT_EQ(shown, std::string(kOutOfMemory) + "\nЗаписей с такими данными не найдено\n");
+    EXPECT_EQ(exitCode, 1);  // nothing found
+}
+#endif
 
 }  // namespace
