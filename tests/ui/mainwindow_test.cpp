@@ -32,6 +32,8 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -158,31 +160,34 @@ TModalScript::TStep Box(TBoxSeen& seen) {
     };
 }
 
-// The search dialog: fill is run on it, then its search button is pressed.
-TModalScript::TStep Search(std::function<void(TFindForm&)> fill = {}) {
-    return [fill](QWidget* modal) {
+using TDialogAction = std::function<void(TFindForm&)>;
+
+// The search dialog: fill is run on it, then close. Any other window is rejected.
+TModalScript::TStep OnDialog(TDialogAction fill, TDialogAction close) {
+    return [fill, close](QWidget* modal) {
         if (modal != FindForm) {
             static_cast<QDialog*>(modal)->reject();
             return;
         }
         if (fill)
             fill(*FindForm);
-        QTest::mouseClick(FindForm->FindButton(), Qt::LeftButton);
+        close(*FindForm);
     };
 }
 
-// The search dialog closed with Esc from the field that has the focus, after fill.
-TModalScript::TStep Escape(std::function<void(TFindForm&)> fill = {}) {
-    return [fill](QWidget* modal) {
-        if (modal != FindForm) {
-            static_cast<QDialog*>(modal)->reject();
-            return;
-        }
-        if (fill)
-            fill(*FindForm);
+// The search button pressed after fill.
+TModalScript::TStep Search(TDialogAction fill = {}) {
+    return OnDialog(std::move(fill), [](TFindForm& form) {
+        QTest::mouseClick(form.FindButton(), Qt::LeftButton);
+    });
+}
+
+// Esc pressed in the field that has the focus, after fill.
+TModalScript::TStep Escape(TDialogAction fill = {}) {
+    return OnDialog(std::move(fill), [](TFindForm& form) {
         QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus && focus->window() == FindForm ? focus : FindForm, Qt::Key_Escape);
-    };
+        QTest::keyClick(focus && focus->window() == &form ? focus : &form, Qt::Key_Escape);
+    });
 }
 
 // The two windows as the entry makes them: the main window first, then the dialog from its streets.
@@ -234,6 +239,26 @@ QStringList PhonesIn(const std::vector<std::int32_t>& order) {
 
 void SetPhone(TFindForm& form, const QString& digits) { form.PhoneEdit()->setText(digits); }
 
+// The grid with the titles alone, as an ordinary row, current and selected.
+void TitlesOnly() {
+    const TDirectoryGrid& grid = Form1->Grid();
+    QCOMPARE(grid.RowCount(), 1);
+    QCOMPARE(grid.FixedRows(), 0);
+    QCOMPARE(Form1->Table1()->model()->rowCount(), 1);
+    QVERIFY(Form1->Table1()->horizontalHeader()->isHidden());
+    QCOMPARE(grid.Row(), 0);
+    QVERIFY(Form1->Table1()->selectionModel()->isRowSelected(0, {}));
+    for (int c = 0; c < 6; ++c)
+        QCOMPARE(grid.CellText(c, 0), kTitles[c]);
+}
+
+// F5 and the search button with the phone at "00-00-00": the whole directory.
+bool ListAll() {
+    TModalScript script({Search()});
+    Press(Qt::Key_F5);
+    return script.Done() && Form1->Grid().RowCount() == kRecords + 1;
+}
+
 }  // namespace
 
 class TMainWindowTest : public QObject {
@@ -246,9 +271,7 @@ private slots:
     }
 
     void stateRightAfterStart() {
-        TCurrentDir here(fixture_.Path());
-        TBrowser browser;
-        QVERIFY(browser.Active());
+        QVERIFY(Start(fixture_.Path()));
 
         QCOMPARE(Form1->windowTitle(), QStringLiteral("Телефоны города Гранитска"));
         // Placed as laid out; the outer size counts the frame the platform draws.
@@ -287,16 +310,9 @@ private slots:
         QVERIFY(!bar[2]->menu());
         QVERIFY(bar[2]->shortcut().isEmpty());
 
-        // The titles alone, as an ordinary row, current and selected.
+        TitlesOnly();
+        QVERIFY(!QTest::currentTestFailed());
         TDirectoryGrid& grid = Form1->Grid();
-        QCOMPARE(grid.RowCount(), 1);
-        QCOMPARE(grid.FixedRows(), 0);
-        QCOMPARE(Form1->Table1()->model()->rowCount(), 1);
-        QVERIFY(Form1->Table1()->horizontalHeader()->isHidden());
-        QCOMPARE(grid.Row(), 0);
-        QVERIFY(Form1->Table1()->selectionModel()->isRowSelected(0, {}));
-        for (int c = 0; c < 6; ++c)
-            QCOMPARE(grid.CellText(c, 0), kTitles[c]);
         QCOMPARE(Form1->Table1()->rowHeight(0), 18);
         QCOMPARE(Form1->Selection().GetCount(), 0);
         QCOMPARE(Form1->Store().RecordCount(), kRecords);
@@ -318,9 +334,7 @@ private slots:
     }
 
     void wholeDirectoryThenResorted() {
-        TCurrentDir here(fixture_.Path());
-        TBrowser browser;
-        QVERIFY(browser.Active());
+        QVERIFY(Start(fixture_.Path()));
         TDirectoryGrid& grid = Form1->Grid();
 
         TModalScript script({Search([](TFindForm& form) {
@@ -350,9 +364,7 @@ private slots:
     // With row 0 fixed already, a new search keeps the current row and the scroll position as far
     // as the new row count allows.
     void currentRowAndScrollAcrossSearches() {
-        TCurrentDir here(fixture_.Path());
-        TBrowser browser;
-        QVERIFY(browser.Active());
+        QVERIFY(Start(fixture_.Path()));
         TDirectoryGrid& grid = Form1->Grid();
         QScrollBar* scroll = Form1->Table1()->verticalScrollBar();
 
@@ -380,9 +392,7 @@ private slots:
     }
 
     void findWithNoMatch() {
-        TCurrentDir here(fixture_.Path());
-        TBrowser browser;
-        QVERIFY(browser.Active());
+        QVERIFY(Start(fixture_.Path()));
         TDirectoryGrid& grid = Form1->Grid();
 
         TBoxSeen seen;
@@ -399,20 +409,13 @@ private slots:
         QCOMPARE(seen.Buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QCOMPARE(seen.GridRowsMeanwhile, 1);
 
-        QCOMPARE(grid.RowCount(), 1);
-        QCOMPARE(grid.FixedRows(), 0);
-        QCOMPARE(Form1->Table1()->model()->rowCount(), 1);
-        QVERIFY(Form1->Table1()->horizontalHeader()->isHidden());
-        QCOMPARE(grid.Row(), 0);
-        QVERIFY(Form1->Table1()->selectionModel()->isRowSelected(0, {}));
-        QCOMPARE(grid.CellText(1, 0), kTitles[1]);
+        TitlesOnly();
+        QVERIFY(!QTest::currentTestFailed());
         QCOMPARE(Form1->Selection().GetCount(), 0);
     }
 
     void cancelledFindThenSortFindsNothing() {
-        TCurrentDir here(fixture_.Path());
-        TBrowser browser;
-        QVERIFY(browser.Active());
+        QVERIFY(Start(fixture_.Path()));
         TDirectoryGrid& grid = Form1->Grid();
 
         TBoxSeen seen;
@@ -441,9 +444,7 @@ private slots:
     // A text that is no number fails the search before anything changes; in a sort command the new
     // order stays.
     void conversionErrorLeavesRowsAndNewOrder() {
-        TCurrentDir here(fixture_.Path());
-        TBrowser browser;
-        QVERIFY(browser.Active());
+        QVERIFY(Start(fixture_.Path()));
         TDirectoryGrid& grid = Form1->Grid();
 
         TBoxSeen findError, sortError;
@@ -489,9 +490,7 @@ private slots:
     void columnWidthsFollowTheWindow() {
         QFETCH(int, gridWidth);
         QFETCH(QList<int>, widths);
-        TCurrentDir here(fixture_.Path());
-        TBrowser browser;
-        QVERIFY(browser.Active());
+        QVERIFY(Start(fixture_.Path()));
         Form1->resize(gridWidth, Form1->height());
         QTRY_COMPARE(Form1->Table1()->width(), gridWidth);
         for (int c = 0; c < 6; ++c) {
@@ -535,12 +534,8 @@ private slots:
     }
 
     void cellTextsOfExtremeRecords() {
-        TCurrentDir here(fixture_.Path());
-        TBrowser browser;
-        QVERIFY(browser.Active());
-        TModalScript script({Search()});
-        Press(Qt::Key_F5);
-        QVERIFY(script.Done());
+        QVERIFY(Start(fixture_.Path()));
+        QVERIFY(ListAll());
         const TDirectoryGrid& grid = Form1->Grid();
         const QStringList expected[] = {
             {"2147483647", "ЗАВОД ИМЕНИ ОЧЕНЬ ДЛИННОГО НАЗВАНИЯ ДЛЯ СТОЛБЦА", "САДОВАЯ", "123456789",
@@ -561,9 +556,7 @@ private slots:
     // A data cell's text starts at the cell's very top-left pixel and is clipped to the cell; the
     // titles start 2 pixels in.
     void cellDrawing() {
-        TCurrentDir here(fixture_.Path());
-        TBrowser browser;
-        QVERIFY(browser.Active());
+        QVERIFY(Start(fixture_.Path()));
         QTableView* table = Form1->Table1();
         const QRect cell(4, 3, 40, 17);
 
@@ -594,9 +587,7 @@ private slots:
 
         QCOMPARE(render(table->model()->index(0, 1)), expect(kTitles[1], 2));
 
-        TModalScript script({Search()});
-        Press(Qt::Key_F5);
-        QVERIFY(script.Done());
+        QVERIFY(ListAll());
         const QModelIndex longName = table->model()->index(kOrdinary, 1);
         const QImage drawn = render(longName);
         QCOMPARE(drawn, expect(Form1->Grid().CellText(1, kOrdinary + 1), 0));
@@ -608,12 +599,8 @@ private slots:
     }
 
     void copyRowToClipboard() {
-        TCurrentDir here(fixture_.Path());
-        TBrowser browser;
-        QVERIFY(browser.Active());
-        TModalScript script({Search()});
-        Press(Qt::Key_F5);
-        QVERIFY(script.Done());
+        QVERIFY(Start(fixture_.Path()));
+        QVERIFY(ListAll());
         Form1->Grid().SetRow(kOrdinary + 1);
         Press(Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(),
@@ -622,19 +609,17 @@ private slots:
     }
 
     void startWithoutStreetFile() {
-        TTempDir folder;
-        WriteFixture(folder.Path());
-        std::filesystem::remove(folder / "Address.dbs");
-        TCurrentDir here(folder.Path());
+        scratch_ = std::make_unique<TTempDir>();
+        WriteFixture(scratch_->Path());
+        std::filesystem::remove(*scratch_ / "Address.dbs");
 
         TBoxSeen seen;
         TModalScript script({Box(seen), Search()});
-        TBrowser browser;
+        QVERIFY(Start(scratch_->Path()));
         QVERIFY(seen.Shown);
         QCOMPARE(seen.Text, QStringLiteral("Cannot open file Address.dbs."));
         QCOMPARE(seen.Title, QStringLiteral("Телефоный справочник"));
         QCOMPARE(seen.Icon, QMessageBox::Critical);
-        QVERIFY(browser.Active());
         QVERIFY(Form1->isVisible());
         QVERIFY(FindForm);
         QCOMPARE(FindForm->StreetBox()->count(), 0);
@@ -687,8 +672,24 @@ private slots:
 #endif
     }
 
+    void cleanup() {
+        browser_.reset();
+        here_.reset();
+        scratch_.reset();
+    }
+
 private:
+    // Starts the two windows in folder, the current directory until the test ends.
+    bool Start(const std::filesystem::path& folder) {
+        here_.emplace(folder);
+        browser_ = std::make_unique<TBrowser>();
+        return browser_->Active();
+    }
+
     TTempDir fixture_;
+    std::unique_ptr<TTempDir> scratch_;
+    std::optional<TCurrentDir> here_;
+    std::unique_ptr<TBrowser> browser_;
 };
 
 QTEST_MAIN(TMainWindowTest)
