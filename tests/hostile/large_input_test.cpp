@@ -4,6 +4,7 @@
 // stops the test.
 
 #include "directory/directory_store.h"
+#include "directory/exceptions.h"
 #include "directory/record_text.h"
 #include "random_bytes.h"
 #include "search/search.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,24 @@ TEST(LargeHostileFiles, AStreetFileOfOneTenMegabyteLine) {
         f.StreetIndex = 0;
         EXPECT_EQ(Search(store, f), (std::vector<std::int32_t>{0}));
     }
+}
+
+TEST(LargeHostileFiles, MoreRecordsThanARecordNumberCanCountAreRefused) {
+    // 2^31 records: one more than a signed 32-bit record number reaches. The file is sparse, so it
+    // costs no disk, and the store must refuse it before it asks for any memory.
+    TTempDir dir;
+    WriteDirectory(dir.Path(), {{1, "NAME", 1, "", 0, 0}}, {"STREET"});
+    std::filesystem::resize_file(dir / kRecordsFile, (std::uintmax_t{1} << 31) * sizeof(TAddressRecord));
+    TDirectoryStore store;
+    try {
+        store.LoadDirectory(dir.Path());
+        ADD_FAILURE() << "loaded " << store.RecordCount() << " records";
+    } catch (const EOutOfMemory& e) {
+        EXPECT_EQ(ExceptionDisplayText(e.Message()), "Out of memory: the directory is too large for this computer.");
+    }
+    EXPECT_EQ(store.RecordCount(), 0);
+    EXPECT_TRUE(store.Records().empty() && store.Names().empty());
+    EXPECT_EQ(store.Streets().Count(), 0);
 }
 
 }  // namespace
