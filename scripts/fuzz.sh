@@ -6,6 +6,7 @@
 #
 #   scripts/fuzz.sh [seconds per target, default 600] [target ...]
 #   targets: directory string_list int_convert csv_directory
+#   FUZZ_FLAGS: more libFuzzer options for every target, e.g. FUZZ_FLAGS=-max_len=16384
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,7 +32,7 @@ for t in "${targets[@]}"; do
   dict=()
   [ -f "tests/fuzz/$t.dict" ] && dict=(-dict="tests/fuzz/$t.dict")
   "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
-    -artifact_prefix="$findings/" "${dict[@]}" "$corpus" "tests/fuzz/corpus/$t" \
+    -artifact_prefix="$findings/" "${dict[@]}" ${FUZZ_FLAGS:-} "$corpus" "tests/fuzz/corpus/$t" \
     >"$build/fuzz-logs/$t.log" 2>&1 &
   pids+=($!)
 done
