@@ -383,6 +383,7 @@ private slots:
         Press(Qt::Key_F5);  // one match: the current row comes back to the last row
         QCOMPARE(grid.RowCount(), 2);
         QCOMPARE(grid.Row(), 1);
+        QVERIFY(Form1->Table1()->selectionModel()->isRowSelected(0, {}));
         QCOMPARE(scroll->value(), 0);
 
         Press(Qt::Key_F5);
