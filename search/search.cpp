@@ -1,7 +1,6 @@
 #include "search/search.h"
 
 #include "directory/exceptions.h"
-#include "directory/parallel_read.h"
 #include "search/name_scan.h"
 
 #include <algorithm>
@@ -99,44 +98,23 @@ std::size_t MatchAll(const TDirectoryStore& store, const TSearchCriteria& c, TMa
     return MatchEach(records, map, [&](const TAddressRecord& r) { return RecordMatches(c, r, names); });
 }
 
-// Selections of a million entries and more are written on several threads; smaller ones on one.
-constexpr std::size_t kBigSelection = std::size_t{1} << 20;
-
 // The matches in the file order: the record numbers of the set bits, front to back.
 TBigArray<std::int32_t> CollectInFileOrder(const TMatchMap& map, std::size_t matches) {
     TBigArray<std::int32_t> items(matches);
-    // A big selection lands in fresh pages, which cost more than the writing: its parts are
-    // written side by side, each from where the words of the map before it end.
-    constexpr std::size_t kWordsPerPiece = kBigSelection / 64;
-    const std::size_t words = map.Words();
-    const std::size_t pieces = (words + kWordsPerPiece - 1) / kWordsPerPiece;
-    std::vector<std::size_t> startOf(pieces + 1, 0);
-    for (std::size_t p = 0; p < pieces; ++p) {
-        std::size_t count = 0;
-        for (std::size_t w = p * kWordsPerPiece; w < std::min(words, (p + 1) * kWordsPerPiece); ++w)
-            count += static_cast<std::size_t>(std::popcount(map.Word(w)));
-        startOf[p + 1] = startOf[p] + count;
-    }
-    std::int32_t* items0 = items.data();
-    const std::size_t minPieces = matches >= kBigSelection ? 1 : pieces;
-    ForEachPiece(pieces, minPieces, 1, [&](std::size_t first, std::size_t end) {
-        for (std::size_t p = first; p < end; ++p) {
-            std::int32_t* out = items0 + startOf[p];
-            for (std::size_t w = p * kWordsPerPiece; w < std::min(words, (p + 1) * kWordsPerPiece); ++w) {
-                std::uint64_t bits = map.Word(w);
-                const auto base = static_cast<std::int32_t>(w * 64);
-                if (bits == ~std::uint64_t{0}) {
-                    for (std::int32_t j = 0; j < 64; ++j)
-                        *out++ = base + j;
-                    continue;
-                }
-                while (bits) {
-                    *out++ = base + std::countr_zero(bits);
-                    bits &= bits - 1;
-                }
-            }
+    std::int32_t* out = items.data();
+    for (std::size_t w = 0; w < map.Words(); ++w) {
+        std::uint64_t bits = map.Word(w);
+        const auto base = static_cast<std::int32_t>(w * 64);
+        if (bits == ~std::uint64_t{0}) {
+            for (std::int32_t j = 0; j < 64; ++j)
+                *out++ = base + j;
+            continue;
         }
-    });
+        while (bits) {
+            *out++ = base + std::countr_zero(bits);
+            bits &= bits - 1;
+        }
+    }
     return items;
 }
 
@@ -170,28 +148,10 @@ TBigArray<std::int32_t> CollectInOrder(std::span<const std::int32_t> order, cons
         }
     } else {
         // Every position writes its record number and only a match moves on, so the walk has no
-        // branch to mispredict. Parts of the order are walked side by side, each into its own
-        // stretch of the array (fresh pages are most of the cost of a big selection), and then
-        // closed up in order.
-        const std::size_t pieces = (order.size() + kBigSelection - 1) / kBigSelection;
-        std::vector<std::size_t> found(pieces, 0);
-        const std::size_t minPieces = matches >= kBigSelection ? 1 : pieces;
-        ForEachPiece(pieces, minPieces, 1, [&](std::size_t first, std::size_t end) {
-            for (std::size_t p = first; p < end; ++p) {
-                std::int32_t* part = out + p * kBigSelection;
-                std::size_t n = 0;
-                for (std::size_t i = p * kBigSelection; i < std::min(order.size(), (p + 1) * kBigSelection); ++i) {
-                    const std::int32_t r = order[i];
-                    part[n] = r;
-                    n += map.Test(static_cast<std::size_t>(r));
-                }
-                found[p] = n;
-            }
-        });
-        for (std::size_t p = 0; p < pieces; ++p) {
-            if (k != p * kBigSelection)
-                std::memmove(out + k, out + p * kBigSelection, found[p] * sizeof(std::int32_t));
-            k += found[p];
+        // branch to mispredict.
+        for (std::int32_t r : order) {
+            out[k] = r;
+            k += map.Test(static_cast<std::size_t>(r));
         }
     }
     items.shrink(k);

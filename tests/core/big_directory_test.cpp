@@ -1,43 +1,22 @@
-// The big arrays are filled in pieces side by side; every byte and every position must come out as
-// one front-to-back read would give it, also where a piece meets the end of a short file.
+// A directory big enough that index files pass through many pieces of the read buffer and the
+// selection walks take their fast paths: every byte and every position must come out as the rule of
+// one record, position by position, gives it, also where a short index file ends inside an entry.
 
 #include "directory/directory_store.h"
 #include "directory/file_io.h"
-#include "directory/parallel_read.h"
 #include "search/search.h"
 #include "support/directory_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <numeric>
 #include <vector>
 
 namespace {
 
-TEST(ParallelRead, PiecesCoverEveryPositionOnceOnTheirBoundaries) {
-    struct Case {
-        std::size_t count, minPiece, align;
-    } cases[] = {{0, 10, 1}, {1, 10, 1}, {100, 10, 1}, {1000, 10, 64}, {1001, 1, 7}, {5, 100, 1}};
-    for (const Case& c : cases) {
-        std::vector<std::atomic<int>> seen(c.count);
-        std::atomic<bool> misaligned{false};
-        ForEachPiece(c.count, c.minPiece, c.align, [&](std::size_t begin, std::size_t end) {
-            misaligned = misaligned || begin % c.align != 0 || begin >= end;
-            for (std::size_t i = begin; i < end; ++i)
-                ++seen[i];
-        });
-        EXPECT_FALSE(misaligned) << c.count;
-        for (std::size_t i = 0; i < c.count; ++i)
-            ASSERT_EQ(seen[i], 1) << c.count << " at " << i;
-    }
-}
-
-// Big enough for several pieces: the records, the name order and the selections are made by more
-// than one thread.
-TEST(ParallelRead, ABigDirectoryLoadsOrdersAndSelectsAsOnePassWouldGiveIt) {
+TEST(BigDirectory, LoadsOrdersAndSelectsAsTheRuleGivesIt) {
     constexpr std::int32_t n = 2300000;
     std::vector<TAddressRecord> list(static_cast<std::size_t>(n));
     for (std::int32_t i = 0; i < n; ++i)
@@ -49,7 +28,7 @@ TEST(ParallelRead, ABigDirectoryLoadsOrdersAndSelectsAsOnePassWouldGiveIt) {
     WriteBytes(dir / "Address.dbd", records + "tail");  // a trailing partial record
     WriteBytes(dir / "Address.dbn", std::string("NAME\0", 5));
     WriteBytes(dir / "Address.dbs", "S");
-    // A short name order that ends inside an entry, past the first piece, with entries outside
+    // A short name order that ends inside an entry, many pieces in, with entries outside
     // the records here and there.
     const std::size_t entries = 1500001;
     std::vector<std::int32_t> ina(entries);
@@ -72,8 +51,8 @@ TEST(ParallelRead, ABigDirectoryLoadsOrdersAndSelectsAsOnePassWouldGiveIt) {
         const std::int32_t expected = i < entries && ina[i] >= 0 ? ina[i] : static_cast<std::int32_t>(i);
         ASSERT_EQ(order[i], expected) << i;
     }
-    // The selection is built in parts too: a third of the records, and all of them, in this order
-    // (which lists some records twice) and in the file order.
+    // A third of the records, and all of them, in this order (which lists some records twice) and
+    // in the file order.
     auto expectRule = [&store](std::int32_t phone) {
         TSearchCriteria c;
         c.Kind = skPhone;
@@ -98,19 +77,6 @@ TEST(ParallelRead, ABigDirectoryLoadsOrdersAndSelectsAsOnePassWouldGiveIt) {
     EXPECT_TRUE(store.IsFileOrder());
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i)
         ASSERT_EQ(order[i], static_cast<std::int32_t>(i)) << i;
-}
-
-TEST(ParallelRead, AShortFileLeavesTheRestOfTheBufferAsItWas) {
-    TTempDir dir;
-    const std::string bytes(40u << 20, 'x');
-    WriteBytes(dir / "f", bytes);
-    std::vector<char> buffer((64u << 20), 'o');
-    TFileHandle file((dir / "f").string(), fmOpenRead);
-    EXPECT_EQ(ReadInPieces(file.Get(), buffer.data(), buffer.size()), static_cast<std::int64_t>(bytes.size()));
-    EXPECT_EQ(std::memcmp(buffer.data(), bytes.data(), bytes.size()), 0);
-    EXPECT_EQ(buffer[bytes.size()], 'o');
-    EXPECT_EQ(buffer.back(), 'o');
-    EXPECT_EQ(ReadInPieces(-1, buffer.data(), 10), -1);
 }
 
 }  // namespace
