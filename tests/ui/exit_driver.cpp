@@ -2,7 +2,7 @@
 // test stays exactly the one users run. Once the main window shows, it ends the program the way
 // PHONEBOOK_TEST_EXIT says: "menu" clicks the exit command, "close" closes the window as its close
 // box does. A message box on the way (an error at start-up) is answered with OK. What it did goes
-// to stderr for the test to check.
+// to stderr, in UTF-8, for the test to check.
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +22,8 @@ void DriveBrowser() {
     QObject::connect(timer, &QTimer::timeout, [timer] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
             if (box->isVisible()) {
-                std::fprintf(stderr, "box: %s\n", qPrintable(box->text()));
+                std::fprintf(stderr, "box: %s: %s\n", box->windowTitle().toUtf8().constData(),
+                             box->text().toUtf8().constData());
                 box->done(QMessageBox::Ok);
             }
             return;

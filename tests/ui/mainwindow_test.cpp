@@ -664,12 +664,12 @@ private slots:
         browser.setProcessEnvironment(env);
         browser.start(PHONEBOOK_BINARY, {});
         QVERIFY(browser.waitForFinished(60000));
-        const QString said = QString::fromLocal8Bit(browser.readAllStandardError());
+        const QString said = QString::fromUtf8(browser.readAllStandardError());
         QCOMPARE(browser.exitStatus(), QProcess::NormalExit);
         QCOMPARE(browser.exitCode(), 0);
         QVERIFY2(said.contains(driverSaid), qPrintable(said));
         if (!withStreets)
-            QVERIFY2(said.contains("box: Cannot open file Address.dbs."), qPrintable(said));
+            QVERIFY2(said.contains("box: Телефоный справочник: Cannot open file Address.dbs."), qPrintable(said));
 #endif
     }
 
