@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string_view>
 
 // Fields are little-endian in the file and the records are read straight into memory, so the code
@@ -38,4 +40,15 @@ inline std::string_view HouseText(const TAddressRecord& r) {
     while (n < sizeof r.House && r.House[n] != '\0')
         ++n;
     return {r.House, n};
+}
+
+// The name at a byte offset of a names image: up to the next NUL, or to the end of the image when
+// none follows; empty when the offset lies outside the image.
+inline std::string_view NameAt(std::span<const char> names, std::int32_t offset) {
+    if (offset < 0 || static_cast<std::size_t>(offset) >= names.size())
+        return {};
+    const char* begin = names.data() + offset;
+    const std::size_t room = names.size() - static_cast<std::size_t>(offset);
+    const void* nul = std::memchr(begin, '\0', room);
+    return {begin, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : room};
 }

@@ -141,12 +141,7 @@ void TDirectoryStore::Release() {
 }
 
 std::string_view TDirectoryStore::NameOf(const TAddressRecord& r) const {
-    if (r.NameOffset < 0 || static_cast<std::size_t>(r.NameOffset) >= names_.size())
-        return {};
-    const char* begin = names_.data() + r.NameOffset;
-    std::size_t room = names_.size() - static_cast<std::size_t>(r.NameOffset);
-    const void* nul = std::memchr(begin, '\0', room);
-    return {begin, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : room};
+    return NameAt(names_.span(), r.NameOffset);
 }
 
 std::string_view TDirectoryStore::StreetOf(const TAddressRecord& r) const {

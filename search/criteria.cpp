@@ -27,15 +27,6 @@ TSearchCriteria ReadCriteria(const TDialogFields& fields) {
 
 namespace {
 
-std::string_view NameAt(std::int32_t offset, std::span<const char> names) {
-    if (offset < 0 || static_cast<std::size_t>(offset) >= names.size())
-        return {};
-    const char* begin = names.data() + offset;
-    std::size_t room = names.size() - static_cast<std::size_t>(offset);
-    const void* nul = std::memchr(begin, '\0', room);
-    return {begin, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : room};
-}
-
 bool HouseIsEmpty(const TSearchCriteria& c) {
     return !c.HouseUnmatchable && c.HouseWanted[0] == '\0';
 }
@@ -60,7 +51,7 @@ bool RecordMatches(const TSearchCriteria& c, const TAddressRecord& r, std::span<
     case skName: {
         if (c.NameUnmatchable || c.NameWanted.empty())
             return false;
-        std::string_view name = NameAt(r.NameOffset, names);
+        std::string_view name = NameAt(names, r.NameOffset);
         return name.size() >= c.NameWanted.size() &&
                ::memmem(name.data(), name.size(), c.NameWanted.data(), c.NameWanted.size()) != nullptr;
     }

@@ -104,15 +104,6 @@ std::vector<std::uint32_t> Ranks(const std::vector<std::string_view>& texts, Com
     return rank;
 }
 
-std::string_view NameAt(std::int32_t offset, std::span<const char> names) {
-    if (offset < 0 || static_cast<std::size_t>(offset) >= names.size())
-        return {};
-    const char* begin = names.data() + offset;
-    std::size_t room = names.size() - static_cast<std::size_t>(offset);
-    const void* nul = std::memchr(begin, '\0', room);
-    return {begin, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : room};
-}
-
 // The distinct house texts of the records, each with a number of its own: an open-addressing table
 // over the ten bytes of the field, for tens of millions of lookups.
 class THouseTable {
@@ -231,7 +222,7 @@ std::vector<std::int32_t> NameOrder(std::span<const TAddressRecord> records, std
     std::vector<std::uint32_t> groupOf(records.size());
     for (std::size_t i = 0; i < byOffset.size(); ++i) {
         if (i == 0 || keys[i] != keys[i - 1])
-            texts.push_back(NameAt(records[static_cast<std::size_t>(byOffset[i])].NameOffset, names));
+            texts.push_back(NameAt(names, records[static_cast<std::size_t>(byOffset[i])].NameOffset));
         groupOf[static_cast<std::size_t>(byOffset[i])] = static_cast<std::uint32_t>(texts.size() - 1);
     }
     std::vector<std::uint32_t> rank = Ranks(texts, CompareCollated);
