@@ -500,6 +500,33 @@ private slots:
         }
     }
 
+    // In the fixed title row the column borders can be dragged; the dragged width stays until the
+    // next size change.
+    void dragColumnBorderInFixedRow() {
+        QVERIFY(Start(fixture_.Path()));
+        QHeaderView* header = Form1->Table1()->horizontalHeader();
+        QVERIFY(header->isHidden());  // no fixed row yet: nothing to drag
+        QVERIFY(ListAll());
+        QVERIFY(header->isVisible());
+        QCOMPARE(header->height(), 18);
+
+        QWidget* viewport = header->viewport();
+        const int border = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
+        const QPoint from(border, 9), to(border + 30, 9);
+        auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, to, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        QCOMPARE(Form1->Grid().ColWidth(0), 90);
+        QCOMPARE(Form1->Table1()->columnWidth(0), 90);
+
+        Form1->resize(Form1->width() + 10, Form1->height());
+        QTRY_COMPARE(Form1->Grid().ColWidth(0), 60);
+    }
+
     void freeWidthShare_data() {
         QTest::addColumn<int>("d");
         QTest::addColumn<int>("seven");
