@@ -11,9 +11,8 @@
 #include "ui/directory_grid.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
-#include <QScrollBar>
-#include <QTableView>
 
 #include <unistd.h>
 
@@ -28,6 +27,13 @@
 
 namespace {
 
+// Ctrl+Home or Ctrl+End pressed in the grid, as a user does it.
+void PressCtrl(QWidget* view, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::ControlModifier);
+    QApplication::sendEvent(view, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::ControlModifier);
+    QApplication::sendEvent(view, &release);
+}
 
 void Row(const char* figure, double ms, const char* limit, double limitMs, const char* target) {
     std::printf("| %s | %.2f | %s | %.2f | %.2f | %s |\n", figure, ms, limit, limitMs, limitMs > 0 ? ms / limitMs : 0,
@@ -65,7 +71,7 @@ int main(int argc, char** argv) {
 
     const TDirectoryStore& store = Form1->Store();
     TDirectoryGrid& grid = Form1->Grid();
-    QTableView* view = grid.View();
+    TGridView* view = grid.View();
     // A phone that a few records have, and 00-00-00 for all of them.
     const std::int32_t somePhone = store.Records()[static_cast<std::size_t>(store.RecordCount() / 2)].Phone;
     char few[16];
@@ -81,42 +87,46 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<double> searchAll, runAll, scrollAll, runFew, scrollFew;
+    std::vector<double> searchAll, runAll, scrollAll, paintAll, runFew;
     for (int i = 0; i <= repeat; ++i) {
         // The search alone, for what RunSearch adds to it.
         TChoice alone;
         const TSearchCriteria all = select("000000");
         const double s = TimeMs([&] { SearchDirectory(store, all, alone); });
         const double r = TimeMs([&] { Form1->RunSearch(); });
+        PressCtrl(view, Qt::Key_Home);
+        // A full screen of rows drawn again where they are: what scrolling to the end has to draw.
+        const double p = TimeMs([&] { view->viewport()->repaint(); });
         const double sc = TimeMs([&] {
-            view->scrollToBottom();
+            PressCtrl(view, Qt::Key_End);
             view->viewport()->repaint();
         });
         const TSearchCriteria some = select(few);
         const double sfew = TimeMs([&] { SearchDirectory(store, some, alone); });
         const double rf = TimeMs([&] { Form1->RunSearch(); }) - sfew;
-        const double sf = TimeMs([&] {
-            view->scrollToBottom();
-            view->viewport()->repaint();
-        });
         if (i == 0)
             continue;  // warm-up
         searchAll.push_back(s);
         runAll.push_back(r - s);
         scrollAll.push_back(sc);
+        paintAll.push_back(p);
         runFew.push_back(rf);
-        scrollFew.push_back(sf);
     }
     select("000000");
     Form1->RunSearch();
     const int rows = grid.RowCount();
+    PressCtrl(view, Qt::Key_End);
+    if (grid.Row() != rows - 1 || grid.TopRow() + view->viewport()->height() / kGridRowHeight < rows) {
+        std::fprintf(stderr, "Ctrl+End did not bring the last row into view\n");
+        return 1;
+    }
 
     std::printf("grid: %d rows, the search alone %.2f ms\n\n", rows, Median(searchAll));
     std::printf("| figure | median ms | limit | limit ms | ratio | target |\n|---|---:|---|---:|---:|---|\n");
     Row("grid: row count, fixed row and first paint of RunSearch, all rows selected (search taken out)",
         Median(runAll), "the same with a few rows", Median(runFew), "no growth with the rows");
     Row("grid: scroll to the end and paint, all rows selected", Median(scrollAll),
-        "the same with a few rows", Median(scrollFew), "immediate");
+        "a repaint of the first screen in place", Median(paintAll), "immediate");
     Row("browser: peak memory (VmHWM, MB), all rows selected", StatusKb("VmHWM:") * 1024 / 1e6,
         "size of .dbd + .dbn (MB)", (FileSize(kRecordsFile) + FileSize(kNamesFile)) / 1e6, "<= 1.45 (for the core's process)");
     delete FindForm;

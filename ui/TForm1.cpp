@@ -97,7 +97,7 @@ TForm1::~TForm1() {
         Form1 = nullptr;
 }
 
-QTableView* TForm1::Table1() const { return ui_->Table1; }
+TGridView* TForm1::Table1() const { return ui_->Table1; }
 
 void TForm1::Dispatch(void (TForm1::*handler)()) {
     RunGuarded([this, handler] { (this->*handler)(); }, this);

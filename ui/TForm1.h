@@ -12,8 +12,8 @@
 namespace Ui { class TForm1; }
 class QIcon;
 class QPainter;
-class QTableView;
 class TDirectoryGrid;
+class TGridView;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -46,7 +46,7 @@ public:
     const TDirectoryStore& Store() const { return store_; }
     const TChoice& Selection() const { return Choice; }
     TDirectoryGrid& Grid() { return *grid_; }
-    QTableView* Table1() const;
+    TGridView* Table1() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

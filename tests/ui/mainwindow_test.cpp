@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
-#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -239,6 +238,23 @@ QStringList PhonesIn(const std::vector<std::int32_t>& order) {
 
 void SetPhone(TFindForm& form, const QString& digits) { form.PhoneEdit()->setText(digits); }
 
+// The colour the grid shows near the right end of a row's last cell (no text reaches there), and
+// whether that is the selection colour.
+QColor ShownRowColour(int row) {
+    TGridView* table = Form1->Table1();
+    int right = -table->horizontalScrollBar()->value();
+    for (int c = 0; c < 6; ++c)
+        right += table->columnWidth(c);
+    const QImage shot = table->viewport()->grab().toImage();
+    return shot.pixelColor(right - 4, (row - Form1->Grid().TopRow()) * 18 + 9);
+}
+bool ShownSelected(int row) {
+    const QPalette& palette = Form1->Table1()->palette();
+    const QColor shown = ShownRowColour(row);
+    return shown == palette.color(QPalette::Active, QPalette::Highlight) ||
+           shown == palette.color(QPalette::Inactive, QPalette::Highlight);
+}
+
 // The grid with the titles alone, as an ordinary row, current and selected.
 void TitlesOnly() {
     const TDirectoryGrid& grid = Form1->Grid();
@@ -247,7 +263,8 @@ void TitlesOnly() {
     QCOMPARE(Form1->Table1()->model()->rowCount(), 1);
     QVERIFY(Form1->Table1()->horizontalHeader()->isHidden());
     QCOMPARE(grid.Row(), 0);
-    QVERIFY(Form1->Table1()->selectionModel()->isRowSelected(0, {}));
+    QVERIFY(ShownSelected(0));
+    QCOMPARE(ShownRowColour(1), Form1->Table1()->palette().color(QPalette::Base));
     for (int c = 0; c < 6; ++c)
         QCOMPARE(grid.CellText(c, 0), kTitles[c]);
 }
@@ -383,7 +400,7 @@ private slots:
         Press(Qt::Key_F5);  // one match: the current row comes back to the last row
         QCOMPARE(grid.RowCount(), 2);
         QCOMPARE(grid.Row(), 1);
-        QVERIFY(Form1->Table1()->selectionModel()->isRowSelected(0, {}));
+        QVERIFY(ShownSelected(1));
         QCOMPARE(scroll->value(), 0);
 
         Press(Qt::Key_F5);
@@ -582,22 +599,17 @@ private slots:
     }
 
     // A data cell's text starts at the cell's very top-left pixel and is clipped to the cell; the
-    // titles start 2 pixels in.
+    // titles start 2 pixels in. The view draws its cells that way, with lines between them.
     void cellDrawing() {
         QVERIFY(Start(fixture_.Path()));
-        QTableView* table = Form1->Table1();
+        TGridView* table = Form1->Table1();
         const QRect cell(4, 3, 40, 17);
 
-        auto render = [&](const QModelIndex& index) {
+        auto render = [&](int column, int row) {
             QImage image(60, 30, QImage::Format_ARGB32);
             image.fill(Qt::magenta);
             QPainter painter(&image);
-            QStyleOptionViewItem option;
-            option.initFrom(table);
-            option.rect = cell;
-            option.font = table->font();
-            option.state = QStyle::State_Enabled | QStyle::State_Active;
-            table->itemDelegate()->paint(&painter, option, index);
+            table->DrawCell(painter, column, row, cell, false);
             return image;
         };
         auto expect = [&](const QString& text, int inset) {
@@ -613,17 +625,97 @@ private slots:
             return image;
         };
 
-        QCOMPARE(render(table->model()->index(0, 1)), expect(kTitles[1], 2));
+        QCOMPARE(render(1, 0), expect(kTitles[1], 2));
 
         QVERIFY(ListAll());
-        const QModelIndex longName = table->model()->index(kOrdinary, 1);
-        const QImage drawn = render(longName);
+        const QImage drawn = render(1, kOrdinary + 1);
         QCOMPARE(drawn, expect(Form1->Grid().CellText(1, kOrdinary + 1), 0));
         QVERIFY(drawn != expect(Form1->Grid().CellText(1, kOrdinary + 1), 2));
         for (int y = 0; y < drawn.height(); ++y)
             for (int x = 0; x < drawn.width(); ++x)
                 if (!cell.contains(x, y))
                     QCOMPARE(drawn.pixelColor(x, y), QColor(Qt::magenta));
+
+        // On the screen: row 2 (not the current one) is the second row under the fixed titles; its
+        // name cell lies right of the 60-pixel phone column, 18 pixels down, the lines left out.
+        const QImage shot = table->viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRect nameCell(60, 18, Form1->Grid().ColWidth(1) - 1, 17);
+        QImage alone(nameCell.size(), QImage::Format_ARGB32);
+        {
+            QPainter painter(&alone);
+            table->DrawCell(painter, 1, 2, alone.rect(), false);
+        }
+        QCOMPARE(shot.copy(nameCell), alone);
+        const QColor line = shot.pixelColor(59, 20);
+        QVERIFY(line != table->palette().color(QPalette::Base));
+        QCOMPARE(shot.pixelColor(100, 35), line);  // under row 2
+        QCOMPARE(shot.pixelColor(nameCell.right() + 1, 25), line);
+    }
+
+    // Keys, the mouse and the wheel in the grid: the current row stays among the data rows and in
+    // view; Home and End without Ctrl move sideways only.
+    void navigation() {
+        QVERIFY(Start(fixture_.Path()));
+        TGridView* table = Form1->Table1();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table));
+        QVERIFY(ListAll());
+        TDirectoryGrid& grid = Form1->Grid();
+        QScrollBar* rows = table->verticalScrollBar();
+        const int page = table->viewport()->height() / 18;
+        QVERIFY(page > 3 && page < kRecords && 1 + 2 * page >= kRecords);
+        QCOMPARE(rows->maximum(), kRecords - page);
+
+        const struct {
+            int key;
+            Qt::KeyboardModifiers modifiers;
+            int row, top;
+        } steps[] = {
+            {Qt::Key_Down, Qt::NoModifier, 2, 1},
+            {Qt::Key_Up, Qt::NoModifier, 1, 1},
+            {Qt::Key_Up, Qt::NoModifier, 1, 1},  // never onto the fixed titles
+            {Qt::Key_End, Qt::ControlModifier, kRecords, kRecords - page + 1},
+            {Qt::Key_Down, Qt::NoModifier, kRecords, kRecords - page + 1},
+            {Qt::Key_PageUp, Qt::NoModifier, kRecords - page, kRecords - page},
+            {Qt::Key_Home, Qt::ControlModifier, 1, 1},
+            {Qt::Key_PageDown, Qt::NoModifier, 1 + page, 2},
+            {Qt::Key_PageDown, Qt::NoModifier, kRecords, kRecords - page + 1},
+            {Qt::Key_Home, Qt::NoModifier, kRecords, kRecords - page + 1},
+            {Qt::Key_PageUp, Qt::NoModifier, kRecords - page, kRecords - page},
+        };
+        for (const auto& step : steps) {
+            QTest::keyClick(table, static_cast<Qt::Key>(step.key), step.modifiers);
+            QCOMPARE(grid.Row(), step.row);
+            QCOMPARE(grid.TopRow(), step.top);
+            QVERIFY(ShownSelected(step.row));
+        }
+
+        QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(100, 3 * 18 + 5));
+        QCOMPARE(grid.Row(), 4);
+        QVERIFY(ShownSelected(4));
+        QVERIFY(!ShownSelected(1));
+
+        QWheelEvent wheel(QPointF(100, 50), table->viewport()->mapToGlobal(QPointF(100, 50)), {}, QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(table->viewport(), &wheel);
+        QCOMPARE(rows->value(), QApplication::wheelScrollLines());
+        QCOMPARE(grid.Row(), 4);
+
+        // Columns wider than the view: a horizontal scroll bar, the title row going along.
+        grid.SetColWidth(1, 2000);
+        QScrollBar* columns = table->horizontalScrollBar();
+        QTRY_VERIFY(columns->isVisible());
+        int total = 0;
+        for (int c = 0; c < 6; ++c)
+            total += grid.ColWidth(c);
+        QCOMPARE(columns->maximum(), total - table->viewport()->width());
+        QTest::keyClick(table, Qt::Key_End);
+        QCOMPARE(columns->value(), columns->maximum());
+        QCOMPARE(table->horizontalHeader()->offset(), columns->maximum());
+        QCOMPARE(grid.Row(), 4);
+        QTest::keyClick(table, Qt::Key_Home);
+        QCOMPARE(columns->value(), 0);
+        QCOMPARE(table->horizontalHeader()->offset(), 0);
     }
 
     void copyRowToClipboard() {
