@@ -197,10 +197,7 @@ void TGridView::SetCurrentRow(int row) {
     viewport()->update();
 }
 
-int TGridView::RowAt(int y) const {
-    const int row = TopRow() + std::max(y, 0) / kGridRowHeight;
-    return std::min(row, RowCount() - 1);
-}
+int TGridView::RowAt(int y) const { return TopRow() + std::max(y, 0) / kGridRowHeight; }
 
 void TGridView::UpdateGeometries() {
     const bool fixedRow = FixedRows() > 0;
@@ -325,9 +322,10 @@ void TGridView::keyPressEvent(QKeyEvent* event) {
 }
 
 void TGridView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && model_ &&
-        event->position().x() < ColumnsWidth() - horizontalScrollBar()->value())
-        SetCurrentRow(RowAt(event->position().toPoint().y()));
+    // A click beside the columns or under the last row selects nothing.
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && model_ && at.x() < ColumnsWidth() - horizontalScrollBar()->value())
+        SetCurrentRow(RowAt(at.y()));
     event->accept();
 }
 

@@ -118,7 +118,7 @@ private:
     // Rows that fit wholly in the view, at least 1.
     int PageRows() const;
     int ColumnsWidth() const;
-    // The row under a point of the view, kept to the scrolling rows that exist.
+    // The row under a height in the view, whether it exists or not.
     int RowAt(int y) const;
     void UpdateGeometries();
 

@@ -658,8 +658,13 @@ private slots:
         QVERIFY(Start(fixture_.Path()));
         TGridView* table = Form1->Table1();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table));
-        QVERIFY(ListAll());
         TDirectoryGrid& grid = Form1->Grid();
+        // The titles alone stay the current row: nothing under them to go to.
+        QTest::keyClick(table, Qt::Key_Down);
+        QCOMPARE(grid.Row(), 0);
+        QVERIFY(ShownSelected(0));
+
+        QVERIFY(ListAll());
         QScrollBar* rows = table->verticalScrollBar();
         const int page = table->viewport()->height() / 18;
         QVERIFY(page > 3 && page < kRecords && 1 + 2 * page >= kRecords);
@@ -716,6 +721,21 @@ private slots:
         QTest::keyClick(table, Qt::Key_Home);
         QCOMPARE(columns->value(), 0);
         QCOMPARE(table->horizontalHeader()->offset(), 0);
+
+        // Fewer rows than the view holds: a click under the last one selects nothing.
+        grid.SetColWidth(1, 100);
+        QTRY_VERIFY(!columns->isVisible());
+        TModalScript street({Search([](TFindForm& f) { f.StreetBox()->setCurrentIndex(0); })});
+        Press(Qt::Key_F4);
+        QVERIFY(street.Done());
+        const int matches = (kOrdinary + 2) / 3;
+        QCOMPARE(grid.RowCount(), matches + 1);
+        QVERIFY(matches + 2 < page);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(100, 2 * 18 + 5));
+        QCOMPARE(grid.Row(), 3);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(100, (matches + 1) * 18 + 5));
+        QCOMPARE(grid.Row(), 3);
+        QVERIFY(ShownSelected(3));
     }
 
     void copyRowToClipboard() {
