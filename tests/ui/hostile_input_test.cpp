@@ -53,8 +53,7 @@ private slots:
         form->SelectSearchPage(skName);
         Paste(form->NameEdit(), QString(100'000, QChar(0x044F)));  // "я"
         const QString shown = form->NameEdit()->text();
-        QVERIFY(!shown.isEmpty());
-        QCOMPARE(shown, QString(shown.size(), QChar(0x042F)));  // in capitals, however much was let in
+        QCOMPARE(shown, QString(100'000, QChar(0x042F)));  // whole, and in capitals
         TDialogFields f = form->DialogFields();
         QVERIFY(f.Name);
         QCOMPARE(f.Name->size(), static_cast<std::size_t>(shown.size()));
