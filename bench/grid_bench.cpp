@@ -1,6 +1,6 @@
 // phonebook_grid_bench: the browser's grid with a whole directory selected, offscreen. Each figure
-// is set beside the same step with a selection of a few rows, measured in the same run: a grid that
-// draws only what is visible takes no longer for 4,000,000 rows than for 20.
+// is set beside the same step with a few rows, measured in the same run: a grid that draws only
+// what is visible takes no longer for 4,000,000 rows than for 5.
 //
 //   QT_QPA_PLATFORM=offscreen phonebook_grid_bench --dir DIR [--repeat R]
 
@@ -72,62 +72,101 @@ int main(int argc, char** argv) {
     const TDirectoryStore& store = Form1->Store();
     TDirectoryGrid& grid = Form1->Grid();
     TGridView* view = grid.View();
-    // A phone that a few records have, and 00-00-00 for all of them.
-    const std::int32_t somePhone = store.Records()[static_cast<std::size_t>(store.RecordCount() / 2)].Phone;
-    char few[16];
-    std::snprintf(few, sizeof few, "%06d", somePhone);
     FindForm->SelectSearchPage(skPhone);
-    auto select = [&](const char* phone) {
-        FindForm->PhoneEdit()->setText(QString::fromLatin1(phone));
-        const TSearchCriteria c = FindForm->ReadCriteria();
-        return c;
-    };
-    if (select("000000").PhoneWanted != 0 || select(few).PhoneWanted != somePhone) {
-        std::fprintf(stderr, "the phone field does not take the texts this benchmark types\n");
+    FindForm->PhoneEdit()->setText(QStringLiteral("000000"));
+    const TSearchCriteria all = FindForm->ReadCriteria();
+    if (all.PhoneWanted != 0) {
+        std::fprintf(stderr, "the phone field does not take the text this benchmark types\n");
+        return 1;
+    }
+    // The browser as a user has it: everything listed twice over (the second search builds its
+    // selection while the first one is still shown) and scrolled to the end. The peak is read
+    // before the benchmark's own selections add to it.
+    Form1->RunSearch();
+    Form1->RunSearch();
+    PressCtrl(view, Qt::Key_End);
+    view->viewport()->repaint();
+    const double peakMb = static_cast<double>(StatusKb("VmHWM:")) * 1024 / 1e6;
+    const int count = Form1->Selection().GetCount();
+    // A screenful of rows beside all of them: both fill the view, so the paint is the same work.
+    const int screen = view->viewport()->height() / kGridRowHeight + 1;
+    if (count != store.RecordCount() || count < 2 * screen) {
+        std::fprintf(stderr, "00-00-00 did not list the directory, or it is too small for this benchmark\n");
         return 1;
     }
 
-    std::vector<double> searchAll, runAll, scrollAll, paintAll, runFew;
+    // The window-facing steps of RunSearch (row count, fixed row, repaint) with every line of the
+    // directory in the selection, beside the same steps for a screenful of its lines. The rows
+    // shown are real records either way: the selection holds them all.
+    const int kFew = screen;
+    const int kSome = 2 * screen;
+    auto show = [&](int rows) {
+        grid.SetRowCount(rows + 1);
+        grid.SetFixedRows(1);
+        grid.Repaint();
+    };
+    std::vector<double> searchAlone, runSearch, fromNoneAll, fromNoneFew, growAll, growFew, shrinkAll,
+        shrinkFew, scrollEnd, paintTop;
+    // The search alone replaces a whole selection each time, as RunSearch does.
+    TChoice alone;
+    SearchDirectory(store, all, alone);
     for (int i = 0; i <= repeat; ++i) {
-        // The search alone, for what RunSearch adds to it.
-        TChoice alone;
-        const TSearchCriteria all = select("000000");
         const double s = TimeMs([&] { SearchDirectory(store, all, alone); });
         const double r = TimeMs([&] { Form1->RunSearch(); });
-        PressCtrl(view, Qt::Key_Home);
-        // A full screen of rows drawn again where they are: what scrolling to the end has to draw.
-        const double p = TimeMs([&] { view->viewport()->repaint(); });
+        // After a search with no match: the titles alone, not fixed.
+        grid.SetRowCount(1);
+        const double na = TimeMs([&] { show(count); });
+        grid.SetRowCount(1);
+        const double nf = TimeMs([&] { show(kFew); });
+        // With the titles fixed already: rows added at the end, then taken away.
+        const double ga = TimeMs([&] { show(count); });
+        const double sa = TimeMs([&] { show(kFew); });
+        const double gf = TimeMs([&] { show(kSome); });
+        const double sf = TimeMs([&] { show(kFew); });
+        show(count);
+        // Scrolling to the end beside scrolling back to the top: the first paint of a screen that
+        // was not drawn just before (text not yet in the font's caches) either way.
         const double sc = TimeMs([&] {
             PressCtrl(view, Qt::Key_End);
             view->viewport()->repaint();
         });
-        const TSearchCriteria some = select(few);
-        const double sfew = TimeMs([&] { SearchDirectory(store, some, alone); });
-        const double rf = TimeMs([&] { Form1->RunSearch(); }) - sfew;
+        const double p = TimeMs([&] {
+            PressCtrl(view, Qt::Key_Home);
+            view->viewport()->repaint();
+        });
+        PressCtrl(view, Qt::Key_End);
         if (i == 0)
             continue;  // warm-up
-        searchAll.push_back(s);
-        runAll.push_back(r - s);
-        scrollAll.push_back(sc);
-        paintAll.push_back(p);
-        runFew.push_back(rf);
+        searchAlone.push_back(s);
+        runSearch.push_back(r);
+        fromNoneAll.push_back(na);
+        fromNoneFew.push_back(nf);
+        growAll.push_back(ga);
+        growFew.push_back(gf);
+        shrinkAll.push_back(sa);
+        shrinkFew.push_back(sf);
+        scrollEnd.push_back(sc);
+        paintTop.push_back(p);
     }
-    select("000000");
-    Form1->RunSearch();
     const int rows = grid.RowCount();
-    PressCtrl(view, Qt::Key_End);
     if (grid.Row() != rows - 1 || grid.TopRow() + view->viewport()->height() / kGridRowHeight < rows) {
         std::fprintf(stderr, "Ctrl+End did not bring the last row into view\n");
         return 1;
     }
 
-    std::printf("grid: %d rows, the search alone %.2f ms\n\n", rows, Median(searchAll));
+    std::printf("grid: %d rows, %d in a screenful\n\n", rows, screen);
     std::printf("| figure | median ms | limit | limit ms | ratio | target |\n|---|---:|---|---:|---:|---|\n");
-    Row("grid: row count, fixed row and first paint of RunSearch, all rows selected (search taken out)",
-        Median(runAll), "the same with a few rows", Median(runFew), "no growth with the rows");
-    Row("grid: scroll to the end and paint, all rows selected", Median(scrollAll),
-        "a repaint of the first screen in place", Median(paintAll), "immediate");
-    Row("browser: peak memory (VmHWM, MB), all rows selected", StatusKb("VmHWM:") * 1024 / 1e6,
+    Row("grid: row count, fixed row and first paint, all rows, after a search with no match",
+        Median(fromNoneAll), "the same with a screenful of rows", Median(fromNoneFew), "no growth with the rows");
+    Row("grid: the same from a screenful of rows under the fixed titles to all rows", Median(growAll),
+        "from one screenful to two", Median(growFew), "no growth with the rows");
+    Row("grid: the same from all rows to a screenful", Median(shrinkAll), "from two screenfuls to one",
+        Median(shrinkFew), "no growth with the rows");
+    Row("grid: scroll to the end (Ctrl+End) and paint, all rows", Median(scrollEnd),
+        "back to the top (Ctrl+Home) and paint", Median(paintTop), "immediate");
+    Row("RunSearch, all rows selected, whole", Median(runSearch), "the search alone, replacing a whole selection",
+        Median(searchAlone), "");
+    Row("browser: peak memory (VmHWM, MB), all rows selected", peakMb,
         "size of .dbd + .dbn (MB)", (FileSize(kRecordsFile) + FileSize(kNamesFile)) / 1e6, "<= 1.45 (for the core's process)");
     delete FindForm;
     FindForm = nullptr;
