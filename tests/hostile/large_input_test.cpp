@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -34,13 +35,33 @@ std::vector<std::int32_t> Search(const TDirectoryStore& store, const TDialogFiel
     return {choice.Items().begin(), choice.Items().end()};
 }
 
-// The matches of a rule, counted the plain way: every record in file order.
-std::size_t CountMatches(const TDirectoryStore& store, const TDialogFields& fields) {
+// The matches of a rule found the plain way: each record tested once, in file order, then every
+// position of the current order taken in turn.
+std::vector<std::int32_t> PlainSearch(const TDirectoryStore& store, const TDialogFields& fields) {
     TSearchCriteria c = ReadCriteria(fields);
-    std::size_t n = 0;
+    std::vector<char> matches;
+    matches.reserve(store.Records().size());
     for (const TAddressRecord& r : store.Records())
-        n += RecordMatches(c, r, store.Names());
-    return n;
+        matches.push_back(RecordMatches(c, r, store.Names()));
+    std::vector<std::int32_t> found;
+    for (std::int32_t r : store.Order())
+        if (matches[static_cast<std::size_t>(r)])
+            found.push_back(r);
+    return found;
+}
+
+// 0 to n - 1 in a random order.
+std::vector<std::int32_t> Shuffled(std::size_t n, std::uint64_t seed) {
+    std::vector<std::int32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = static_cast<std::int32_t>(i);
+    const std::string noise = RandomBytes(8 * n, seed);
+    for (std::size_t i = n - 1; i > 0; --i) {
+        std::uint64_t pick;
+        std::memcpy(&pick, noise.data() + 8 * i, 8);
+        std::swap(order[i], order[pick % (i + 1)]);
+    }
+    return order;
 }
 
 void ExpectOrderInside(const TDirectoryStore& store) {
@@ -56,9 +77,10 @@ TEST(LargeHostileFiles, HundredsOfMegabytesOfRandomRecordsLoadAndSearch) {
     std::string names = RandomBytes(1 << 20, 2);
     WriteBytes(dir / kNamesFile, names);
     WriteBytes(dir / kStreetsFile, RandomBytes(1 << 16, 3));
-    // Index files of noise, one short, one longer than the records call for.
+    // The order by address from a short file of noise; the order by name a true permutation, so
+    // that the search collects its matches through an order that moves every record.
     WriteBytes(dir / kAddressIndexFile, RandomBytes(kRandomRecords * 2, 4));
-    WriteBytes(dir / kNameIndexFile, RandomBytes(kRandomRecords * 4 + 12, 5));
+    WriteBytes(dir / kNameIndexFile, IndexBytes(Shuffled(kRandomRecords, 5)));
 
     TDirectoryStore store;
     store.LoadDirectory(dir.Path());
@@ -69,7 +91,9 @@ TEST(LargeHostileFiles, HundredsOfMegabytesOfRandomRecordsLoadAndSearch) {
     TDialogFields byAddress = Fields(skAddress);
     byAddress.StreetIndex = some.Street - 1;
     TDialogFields byName = Fields(skName);
-    byName.Name = names.substr(1000, 2);
+    byName.Name = names.substr(1000, 1);
+    TDialogFields byLongerName = Fields(skName);
+    byLongerName.Name = names.substr(2000, 2);
     TDialogFields byPhone = Fields(skPhone);
     byPhone.PhoneText = std::to_string(some.Phone);
 
@@ -77,10 +101,10 @@ TEST(LargeHostileFiles, HundredsOfMegabytesOfRandomRecordsLoadAndSearch) {
         store.SetOrder(kind);
         ExpectOrderInside(store);
         EXPECT_EQ(Search(store, Fields(skPhone)).size(), kRandomRecords);  // 00-00-00: every record
-        for (const TDialogFields& f : {byAddress, byName, byPhone}) {
+        for (const TDialogFields& f : {byAddress, byName, byLongerName, byPhone}) {
             std::vector<std::int32_t> found = Search(store, f);
-            if (kind == skPhone) {
-                EXPECT_EQ(found.size(), CountMatches(store, f)) << f.Kind;
+            if (kind == skName) {  // the order that moves every record
+                EXPECT_EQ(found, PlainSearch(store, f)) << "search " << f.Kind;
             }
             for (std::int32_t r : found)
                 ASSERT_TRUE(r >= 0 && r < store.RecordCount());
