@@ -3,7 +3,7 @@
 
 #include "directory/exceptions.h"
 #include "directory/win1251.h"
-#include "search/search.h"
+#include "hostile_support.h"
 #include "support/directory_fixture.h"
 
 #include <gtest/gtest.h>
@@ -25,17 +25,7 @@ protected:
         // WriteDirectory cuts the house to its 10 bytes: the first record's field holds no NUL.
         store.LoadDirectory(dir.Path());
     }
-    std::vector<std::int32_t> Search(const TDialogFields& f) {
-        TChoice choice;
-        SearchDirectory(store, ReadCriteria(f), choice);
-        return {choice.Items().begin(), choice.Items().end()};
-    }
-    static TDialogFields Fields(TSearchKind kind) {
-        TDialogFields f;
-        f.PhoneText = "000000";
-        f.Kind = kind;
-        return f;
-    }
+    std::vector<std::int32_t> Search(const TDialogFields& f) { return ::Search(store, f); }
     static std::string ConvertError(const TDialogFields& f) {
         try {
             ReadCriteria(f);

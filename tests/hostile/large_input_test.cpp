@@ -6,8 +6,7 @@
 #include "directory/directory_store.h"
 #include "directory/exceptions.h"
 #include "directory/record_text.h"
-#include "random_bytes.h"
-#include "search/search.h"
+#include "hostile_support.h"
 #include "support/directory_fixture.h"
 
 #include <gtest/gtest.h>
@@ -21,19 +20,6 @@
 namespace {
 
 constexpr std::size_t kRandomRecords = 12'500'000;  // 300 MB of Address.dbd
-
-TDialogFields Fields(TSearchKind kind) {
-    TDialogFields f;
-    f.PhoneText = "000000";
-    f.Kind = kind;
-    return f;
-}
-
-std::vector<std::int32_t> Search(const TDirectoryStore& store, const TDialogFields& fields) {
-    TChoice choice;
-    SearchDirectory(store, ReadCriteria(fields), choice);
-    return {choice.Items().begin(), choice.Items().end()};
-}
 
 // The matches of a rule found the plain way: each record tested once, in file order, then every
 // position of the current order taken in turn.
