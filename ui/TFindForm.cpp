@@ -6,10 +6,12 @@
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScreen>
 #include <QValidator>
 
 #include <initializer_list>
+#include <limits>
 
 TFindForm* FindForm = nullptr;
 
@@ -61,6 +63,9 @@ TFindForm::TFindForm(const TStringList& streets, QWidget* parent) : QDialog(pare
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
 
+    // A street line may be longer than the edit part's default limit; the item chosen must still
+    // equal what the edit part shows.
+    ui->StreetBox->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
     ui->HouseEdit->setValidator(new TCapitalsValidator(ui->HouseEdit));
     ui->NameEdit->setValidator(new TCapitalsValidator(ui->NameEdit));
     for (QWidget* field : std::initializer_list<QWidget*>{ui->StreetBox, ui->HouseEdit, ui->KvartEdit,

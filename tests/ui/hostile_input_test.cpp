@@ -100,8 +100,6 @@ private slots:
         Paste(form->HouseEdit(), QString());
         Paste(form->KvartEdit(), QString());
         form->repaint();
-        QEXPECT_FAIL("", "the street box's edit keeps at most 32767 characters (Qt's default), so the "
-                         "chosen item no longer equals its text and reads as no street", Continue);
         QCOMPARE(form->DialogFields().StreetIndex, 1);
         QVERIFY(Search(form->ReadCriteria()).empty());  // no record is on street 2
     }
