@@ -1,4 +1,4 @@
-// phonebook_bench: the figures of issue 7's table, each as a ratio to its limit measured in the same
+// phonebook_bench: the project's performance figures, each as a ratio to its limit measured in the same
 // run. Every figure is the median of repeated runs; the subject and its limit take turns in one loop,
 // so a noisy neighbour slows both alike.
 //

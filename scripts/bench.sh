@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The performance figures of issue 7: builds phonebook_bench and phonebook-cli (and the browser's
+# The project's performance figures: builds phonebook_bench and phonebook-cli (and the browser's
 # grid measurement when Qt is there), makes demo cities of 1,000,000 and 4,000,000 lines with
 # `phonebook-cli sample`, and prints every figure beside its limit, measured in the same run, as
 # Markdown tables. The tables also go to build-bench/bench-results.md.
