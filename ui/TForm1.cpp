@@ -166,7 +166,10 @@ void TForm1::FindCommand(TSearchKind kind) {
     if (!FindForm)
         return;
     FindForm->SelectSearchPage(kind);
-    if (FindForm->ShowModal() == 1)
+    const int result = FindForm->ShowModal();
+    // Without a window manager nothing hands the keyboard back once the dialog has gone.
+    activateWindow();
+    if (result == 1)
         RunSearch();
     else
         FindForm->ResetButtonClick();
