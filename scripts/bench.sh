@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 # The tools a user would otherwise reach for, from Debian's packages; the build's own needs come
 # from install-deps.sh.
-scripts/install-deps.sh
+scripts/install-deps.sh build test
 bench_tools=()
 command -v rg >/dev/null || bench_tools+=(ripgrep)
 command -v sqlite3 >/dev/null || bench_tools+=(sqlite3)
@@ -26,13 +26,13 @@ fi
 build=build-bench
 repeat=${BENCH_REPEAT:-15}
 ui=${BENCH_UI:-ON}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 mkdir -p "$build"
 log=$build/bench-build.log
 targets=(phonebook_bench phonebook-cli)
 if [ "$ui" = ON ]; then targets+=(phonebook_grid_bench); fi
-if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHONEBOOK_BUILD_UI="$ui" &&
-       cmake --build "$build" -j"$jobs" --target "${targets[@]}"; } >"$log" 2>&1; then
+if ! { cmake --preset bench -DPHONEBOOK_BUILD_UI="$ui" &&
+       cmake --build --preset bench -j"$jobs" --target "${targets[@]}"; } >"$log" 2>&1; then
   cat "$log" >&2
   exit 1
 fi

@@ -1,19 +1,45 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever of the build's needs is missing. Quick and silent when
-# everything is there already; safe to run again and again.
+# Installs, from Debian's packages, whatever is missing of the groups named (default: build run
+# test, all that scripts/test.sh needs). Quick and silent when everything is there already;
+# safe to run again and again. A word that is not a group is taken as one more package.
+#
+#   scripts/install-deps.sh [group|package ...]
+#   groups: build run test bench package fuzz screenshot
 set -euo pipefail
 
-packages=(
-  g++ make cmake pkg-config
-  libgtest-dev libgmock-dev
-  qt6-base-dev libgl-dev
-  libcli11-dev libcsv-dev
-  clang libclang-rt-14-dev
-  libbenchmark-dev
-  xvfb xauth
-  strace
-)
-if [ "$#" -gt 0 ]; then packages+=("$@"); fi
+group_packages() {
+  case $1 in
+    # Compiling the browser and phonebook-cli.
+    build) echo g++ make cmake pkg-config qt6-base-dev libcli11-dev libcsv-dev ;;
+    # Running the browser built here: Qt's X11 and Wayland platform plugins (qt6-base-dev brings
+    # them today, a lighter build set may not).
+    run) echo qt6-qpa-plugins ;;
+    # The test suites: GoogleTest, and strace for the check that the programs never write.
+    test) echo libgtest-dev strace ;;
+    # scripts/bench.sh: the tools the figures are set beside.
+    bench) echo ripgrep sqlite3 ;;
+    # The package check: cpack's DEB generator (dpkg-shlibdeps, file), lintian, the desktop entry,
+    # AppStream and man page validators, and bash-completion for its folder.
+    package) echo dpkg-dev file lintian desktop-file-utils appstream man-db groff-base bash-completion ;;
+    # scripts/fuzz.sh: clang with libFuzzer and the sanitizer run-times.
+    fuzz) echo clang libclang-rt-14-dev ;;
+    # scripts/screenshot.sh: a virtual X server, a window manager, key presses and a capture.
+    screenshot) echo xvfb xauth openbox xdotool imagemagick ;;
+    *) return 1 ;;
+  esac
+}
+
+words=("$@")
+if [ "${#words[@]}" -eq 0 ]; then words=(build run test); fi
+packages=()
+for w in "${words[@]}"; do
+  if list=$(group_packages "$w"); then
+    read -r -a group <<<"$list"
+    packages+=("${group[@]}")
+  else
+    packages+=("$w")
+  fi
+done
 
 missing=()
 for p in "${packages[@]}"; do

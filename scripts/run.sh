@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
-# Starts the browser on a demo city: installs whatever is missing, builds the browser and
-# phonebook-cli under build/, makes the demo city in build/demo the first time, and starts the
-# browser there (it reads the five files of the folder it is started in).
+# Starts the browser on a demo city: installs what building and running it need, builds the
+# browser and phonebook-cli alone (release preset, build-release/; no tests, no benchmarks), makes
+# the demo city in build-release/demo the first time, and starts the browser there (it reads the
+# five files of the folder it is started in).
+#
+#   JOBS=4 scripts/run.sh        JOBS: parallel compile jobs, default: the number of cores
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh build run
 
-jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$jobs" --target phonebook phonebook-cli
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$jobs" --target phonebook phonebook-cli
 
-if [ ! -f build/demo/Address.dbd ]; then
-  build/tools/phonebook-cli sample --out build/demo
+if [ ! -f build-release/demo/Address.dbd ]; then
+  build-release/tools/phonebook-cli sample --out build-release/demo
 fi
-cd build/demo
+cd build-release/demo
 exec ../app/phonebook
