@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <numeric>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -56,12 +57,15 @@ int CompareSecondary(std::string_view a, std::string_view b) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Stable LSD radix sort of values by keys (both of the same length), 16 bits a pass; passes whose
-// digit is the same for every key are skipped.
-void StableSortByKey(std::vector<std::uint64_t>& keys, std::vector<std::int32_t>& values) {
+// The record numbers sorted by their keys, ties by record number: a stable LSD radix sort, 16 bits a
+// pass, passes whose digit is the same for every key skipped. std::sort of (key, record) pairs
+// makes the 4M-line build half a second slower.
+std::vector<std::int32_t> SortedByKey(std::vector<std::uint64_t>& keys) {
     const std::size_t n = keys.size();
+    std::vector<std::int32_t> values(n);
+    std::iota(values.begin(), values.end(), 0);
     if (n < 2)
-        return;
+        return values;
     std::vector<std::uint64_t> keysTmp(n);
     std::vector<std::int32_t> valuesTmp(n);
     std::vector<std::size_t> count(std::size_t{1} << 16);
@@ -85,6 +89,7 @@ void StableSortByKey(std::vector<std::uint64_t>& keys, std::vector<std::int32_t>
         keys.swap(keysTmp);
         values.swap(valuesTmp);
     }
+    return values;
 }
 
 // Ranks of a list of texts: equal texts share a rank, and ranks follow compare.
@@ -104,64 +109,20 @@ std::vector<std::uint32_t> Ranks(const std::vector<std::string_view>& texts, Com
     return rank;
 }
 
-// The distinct house texts of the records, each with a number of its own: an open-addressing table
-// over the ten bytes of the field, for tens of millions of lookups.
-class THouseTable {
-public:
-    std::uint32_t Id(const TAddressRecord& r) {
-        std::string_view h = HouseText(r);
-        std::uint64_t lo = 0, hi = 0;
-        std::memcpy(&lo, h.data(), std::min<std::size_t>(h.size(), 8));
-        if (h.size() > 8)
-            std::memcpy(&hi, h.data() + 8, h.size() - 8);
-        hi |= static_cast<std::uint64_t>(h.size()) << 32;
-        if (2 * (texts_.size() + 1) > slots_.size())
-            Grow();
-        std::size_t mask = slots_.size() - 1;
-        for (std::size_t i = Hash(lo, hi) & mask;; i = (i + 1) & mask) {
-            Slot& s = slots_[i];
-            if (s.Id == kEmpty) {
-                s = {lo, hi, static_cast<std::uint32_t>(texts_.size())};
-                texts_.push_back(h);
-                return s.Id;
-            }
-            if (s.Lo == lo && s.Hi == hi)
-                return s.Id;
-        }
+// The distinct texts of a field, each with a number of its own, and each record's number: the texts
+// are compared once each, however many records share them.
+template <class Key, class Text>
+std::vector<std::uint32_t> Distinct(std::span<const TAddressRecord> records, Key key, Text text,
+                                    std::vector<std::string_view>& texts) {
+    std::unordered_map<decltype(key(records[0])), std::uint32_t> ids;
+    std::vector<std::uint32_t> idOf(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        auto [it, added] = ids.try_emplace(key(records[i]), static_cast<std::uint32_t>(texts.size()));
+        if (added)
+            texts.push_back(text(records[i]));
+        idOf[i] = it->second;
     }
-    const std::vector<std::string_view>& Texts() const { return texts_; }
-
-private:
-    static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
-    struct Slot {
-        std::uint64_t Lo = 0, Hi = 0;
-        std::uint32_t Id = kEmpty;
-    };
-    static std::size_t Hash(std::uint64_t lo, std::uint64_t hi) {
-        std::uint64_t h = (lo ^ (hi * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
-        return static_cast<std::size_t>(h ^ (h >> 31));
-    }
-    void Grow() {
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(std::max<std::size_t>(1024, old.size() * 2), Slot{});
-        std::size_t mask = slots_.size() - 1;
-        for (const Slot& s : old) {
-            if (s.Id == kEmpty)
-                continue;
-            std::size_t i = Hash(s.Lo, s.Hi) & mask;
-            while (slots_[i].Id != kEmpty)
-                i = (i + 1) & mask;
-            slots_[i] = s;
-        }
-    }
-    std::vector<Slot> slots_;
-    std::vector<std::string_view> texts_;
-};
-
-std::vector<std::int32_t> Identity(std::size_t n) {
-    std::vector<std::int32_t> v(n);
-    std::iota(v.begin(), v.end(), 0);
-    return v;
+    return idOf;
 }
 
 }  // namespace
@@ -210,66 +171,41 @@ int CompareHouses(std::string_view a, std::string_view b) {
 }
 
 std::vector<std::int32_t> NameOrder(std::span<const TAddressRecord> records, std::span<const char> names) {
-    // Records that share an offset share a name: group them by offset first, so that each name is
-    // compared once however many records point at it.
+    // Records that share an offset share a name.
+    std::vector<std::string_view> texts;
+    const std::vector<std::uint32_t> nameOf = Distinct(
+        records, [](const TAddressRecord& r) { return r.NameOffset; },
+        [names](const TAddressRecord& r) { return NameAt(names, r.NameOffset); }, texts);
+    const std::vector<std::uint32_t> rank = Ranks(texts, CompareCollated);
     std::vector<std::uint64_t> keys(records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
-        keys[i] = static_cast<std::uint32_t>(records[i].NameOffset);
-    std::vector<std::int32_t> byOffset = Identity(records.size());
-    StableSortByKey(keys, byOffset);
-
-    std::vector<std::string_view> texts;
-    std::vector<std::uint32_t> groupOf(records.size());
-    for (std::size_t i = 0; i < byOffset.size(); ++i) {
-        if (i == 0 || keys[i] != keys[i - 1])
-            texts.push_back(NameAt(names, records[static_cast<std::size_t>(byOffset[i])].NameOffset));
-        groupOf[static_cast<std::size_t>(byOffset[i])] = static_cast<std::uint32_t>(texts.size() - 1);
-    }
-    std::vector<std::uint32_t> rank = Ranks(texts, CompareCollated);
-
-    for (std::size_t r = 0; r < records.size(); ++r)
-        keys[r] = rank[groupOf[r]];
-    std::vector<std::int32_t> order = Identity(records.size());
-    StableSortByKey(keys, order);
-    return order;
+        keys[i] = rank[nameOf[i]];
+    return SortedByKey(keys);
 }
 
 std::vector<std::int32_t> AddressOrder(std::span<const TAddressRecord> records,
                                        std::span<const std::string> streets) {
-    // Street numbers are 16 bits: a rank for each of the numbers in use.
-    std::vector<bool> used(1 << 16);
-    for (const TAddressRecord& r : records)
-        used[static_cast<std::uint16_t>(r.Street)] = true;
     std::vector<std::string_view> streetTexts;
-    std::vector<std::uint16_t> streetNumbers;
-    for (std::size_t u = 0; u < used.size(); ++u) {
-        if (!used[u])
-            continue;
-        std::int32_t number = static_cast<std::int16_t>(static_cast<std::uint16_t>(u));
-        streetNumbers.push_back(static_cast<std::uint16_t>(u));
-        streetTexts.push_back(number >= 1 && static_cast<std::size_t>(number) <= streets.size()
-                                  ? std::string_view(streets[static_cast<std::size_t>(number - 1)])
-                                  : std::string_view());
-    }
-    std::vector<std::uint32_t> streetRank = Ranks(streetTexts, CompareCollated);
-    std::vector<std::uint32_t> rankOfNumber(1 << 16);
-    for (std::size_t k = 0; k < streetNumbers.size(); ++k)
-        rankOfNumber[streetNumbers[k]] = streetRank[k];
+    const std::vector<std::uint32_t> streetOf = Distinct(
+        records, [](const TAddressRecord& r) { return r.Street; },
+        [streets](const TAddressRecord& r) {
+            // A number without a line counts as an empty name.
+            return r.Street >= 1 && static_cast<std::size_t>(r.Street) <= streets.size()
+                       ? std::string_view(streets[static_cast<std::size_t>(r.Street - 1)])
+                       : std::string_view();
+        },
+        streetTexts);
+    const std::vector<std::uint32_t> streetRank = Ranks(streetTexts, CompareCollated);
 
-    THouseTable houses;
-    std::vector<std::uint32_t> houseOf(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i)
-        houseOf[i] = houses.Id(records[i]);
-    std::vector<std::uint32_t> houseRank = Ranks(houses.Texts(), CompareHouses);
+    std::vector<std::string_view> houseTexts;
+    const std::vector<std::uint32_t> houseOf = Distinct(
+        records, [](const TAddressRecord& r) { return HouseText(r); },
+        [](const TAddressRecord& r) { return HouseText(r); }, houseTexts);
+    const std::vector<std::uint32_t> houseRank = Ranks(houseTexts, CompareHouses);
 
     std::vector<std::uint64_t> keys(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const TAddressRecord& r = records[i];
-        keys[i] = static_cast<std::uint64_t>(rankOfNumber[static_cast<std::uint16_t>(r.Street)]) << 48 |
-                  static_cast<std::uint64_t>(houseRank[houseOf[i]]) << 16 |
-                  static_cast<std::uint16_t>(r.Kvart + 32768);
-    }
-    std::vector<std::int32_t> order = Identity(records.size());
-    StableSortByKey(keys, order);
-    return order;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        keys[i] = std::uint64_t{streetRank[streetOf[i]]} << 48 | std::uint64_t{houseRank[houseOf[i]]} << 16 |
+                  static_cast<std::uint16_t>(records[i].Kvart + 32768);
+    return SortedByKey(keys);
 }
