@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Fuzzes every target of tests/fuzz (or the ones named) with libFuzzer for a given time, all at once,
-# one core each. Builds build-fuzz/ with clang, ASan and UBSan. Inputs found go to the working corpus
+# one core each (FUZZ_FORK=N: N worker processes for each target). Builds build-fuzz/ with clang, ASan
+# and UBSan. Inputs found go to the working corpus
 # build-fuzz/fuzz-corpus/<target>/ (kept between runs), findings to build-fuzz/fuzz-findings/<target>/
 # and the logs to build-fuzz/fuzz-logs/. Exits 1 when any target found something.
 #
 #   scripts/fuzz.sh [seconds per target, default 600] [target ...]
 #   targets: directory string_list int_convert csv_directory
 #   FUZZ_FLAGS: more libFuzzer options for every target, e.g. FUZZ_FLAGS=-max_len=16384
+#   FUZZ_FORK: worker processes per target (libFuzzer's -fork), default 1 (no fork)
+#   JOBS: parallel compile jobs, default 4
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +21,7 @@ targets=("$@")
 build=build-fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHONEBOOK_FUZZ=ON \
   -DPHONEBOOK_BUILD_UI=OFF -DPHONEBOOK_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target "${targets[@]/#/fuzz_}" >/dev/null
+cmake --build "$build" -j"${JOBS:-4}" --target "${targets[@]/#/fuzz_}" >/dev/null
 
 # The directory target writes its five files for every input: keep them in memory when we can.
 if [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
@@ -31,7 +34,9 @@ for t in "${targets[@]}"; do
   mkdir -p "$corpus" "$findings" "$build/fuzz-logs"
   dict=()
   [ -f "tests/fuzz/$t.dict" ] && dict=(-dict="tests/fuzz/$t.dict")
-  "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
+  fork=()
+  [ "${FUZZ_FORK:-1}" -gt 1 ] && fork=(-fork="$FUZZ_FORK")
+  "$build/tests/fuzz/fuzz_$t" "${fork[@]}" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
     -artifact_prefix="$findings/" "${dict[@]}" ${FUZZ_FLAGS:-} "$corpus" "tests/fuzz/corpus/$t" \
     >"$build/fuzz-logs/$t.log" 2>&1 &
   pids+=($!)
@@ -42,8 +47,15 @@ for i in "${!targets[@]}"; do
   t=${targets[$i]}
   wait "${pids[$i]}" || true
   log=$build/fuzz-logs/$t.log
-  runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$' || echo '?')
-  time=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | grep -o 'in [0-9]*' | grep -o '[0-9]*' || echo '?')
+  if [ "${FUZZ_FORK:-1}" -gt 1 ]; then
+    # Fork mode reports the total of its workers on its progress lines: "#RUNS: cov: ... time: Ns".
+    last=$(grep -E '^#[0-9]+: cov:' "$log" | tail -1)
+    runs=$(sed -E 's/^#([0-9]+):.*/\1/' <<<"$last")
+    time=$(sed -nE 's/.* time: ([0-9]+)s.*/\1/p' <<<"$last")
+  else
+    runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$' || true)
+    time=$(grep -o 'Done [0-9]* runs in [0-9]* second' "$log" | grep -o 'in [0-9]*' | grep -o '[0-9]*' || true)
+  fi
   found=$(find "$build/fuzz-findings/$t" -type f | wc -l)
   printf '%-14s %12s runs %6s s  %s findings  (corpus %s inputs)\n' "$t" "$runs" "$time" "$found" \
     "$(find "$build/fuzz-corpus/$t" -type f | wc -l)"
