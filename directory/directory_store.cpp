@@ -14,6 +14,21 @@ std::string PathIn(const std::filesystem::path& folder, const char* fileName) {
     return folder.empty() ? std::string(fileName) : (folder / fileName).string();
 }
 
+// A record number is signed 32-bit, and the grid counts one row more than the records (its title
+// row): a records file beyond that is refused by its count, before any memory is asked for.
+void CheckRecordCount(std::uint64_t records) {
+    if (records > static_cast<std::uint64_t>(INT32_MAX) - 1)
+        throw Exception("Address.dbd holds more records than the directory can address");
+}
+
+// A file whose end cannot be found (a procfs file, say) cannot be read whole: it is not taken as empty.
+std::int64_t SizeOf(const TFileHandle& file, const char* fileName) {
+    std::int64_t size = file.Size();
+    if (size < 0)
+        throw EFOpenError(fileName);
+    return size;
+}
+
 }  // namespace
 
 void TDirectoryStore::LoadDirectory(const std::filesystem::path& folder) {
@@ -36,10 +51,8 @@ void TDirectoryStore::LoadRecords(const std::filesystem::path& folder) {
     TFileHandle file(PathIn(folder, kRecordsFile), fmOpenRead);
     if (!file.IsOpen())
         throw EFOpenError(kRecordsFile);
-    std::int64_t size = file.Size();
-    std::uint64_t n = size > 0 ? static_cast<std::uint64_t>(size) / sizeof(TAddressRecord) : 0;
-    if (n > static_cast<std::uint64_t>(INT32_MAX))
-        ThrowArrayTooLarge();
+    const std::uint64_t n = static_cast<std::uint64_t>(SizeOf(file, kRecordsFile)) / sizeof(TAddressRecord);
+    CheckRecordCount(n);
 
     order_ = TBigArray<std::int32_t>(n);
     records_ = TBigArray<TAddressRecord>(n);
@@ -54,8 +67,7 @@ void TDirectoryStore::LoadNames(const std::filesystem::path& folder) {
     TFileHandle file(PathIn(folder, kNamesFile), fmOpenRead);
     if (!file.IsOpen())
         throw EFOpenError(kNamesFile);
-    std::int64_t size = file.Size();
-    names_ = TBigArray<char>(size > 0 ? static_cast<std::size_t>(size) : 0);
+    names_ = TBigArray<char>(static_cast<std::size_t>(SizeOf(file, kNamesFile)));
     std::int64_t got = FileRead(file.Get(), names_.data(), names_.size());
     (void)got;  // a short read leaves zero bytes, which read as empty names
 }

@@ -21,8 +21,10 @@ inline constexpr const char* kNameIndexFile = "Address.ina";
 class TDirectoryStore {
 public:
     // Loads the five files of folder (empty: the current directory, by bare name). Reads the
-    // records, sets the file order, reads the names, then the streets. A file that cannot be opened
-    // raises EFOpenError with its bare name and loading stops there; memory that cannot be had
+    // records, sets the file order, reads the names, then the streets. A file that cannot be opened,
+    // or whose end cannot be found, raises EFOpenError with its bare name and loading stops there;
+    // a records file with more records than a record number can reach raises Exception before
+    // anything is allocated and leaves the store empty; memory that cannot be had
     // raises EOutOfMemory and leaves the store empty. Either way the store stays usable: what
     // was loaded before the failure is kept and the parts not reached are empty.
     void LoadDirectory(const std::filesystem::path& folder = {});

@@ -30,9 +30,13 @@ void TStringList::SetText(std::string_view bytes) {
 
 void TStringList::LoadFromFile(const std::string& fileName, std::string_view shownName) {
     TFileHandle file(fileName, fmOpenRead);
+    const std::string_view name = shownName.empty() ? std::string_view(fileName) : shownName;
     if (!file.IsOpen())
-        throw EFOpenError(shownName.empty() ? std::string_view(fileName) : shownName);
+        throw EFOpenError(name);
+    // A file whose end cannot be found cannot be read whole: an open error, not an empty list.
     std::int64_t size = file.Size();
+    if (size < 0)
+        throw EFOpenError(name);
     std::string bytes;
     if (size > 0) {
         bytes.resize(static_cast<std::size_t>(size));

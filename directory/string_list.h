@@ -25,7 +25,8 @@ public:
     // Replaces the contents with the lines of bytes (see SetText).
     void SetText(std::string_view bytes);
     // Replaces the contents with the lines of a file. Throws EFOpenError("Cannot open file <shownName>")
-    // when the file cannot be opened, leaving the list as it was; shownName defaults to fileName.
+    // when the file cannot be opened or its end cannot be found, leaving the list as it was;
+    // shownName defaults to fileName.
     void LoadFromFile(const std::string& fileName, std::string_view shownName = {});
 
 private:

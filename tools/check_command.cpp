@@ -45,6 +45,14 @@ std::string PathIn(const std::string& dir, const char* name) {
     return (std::filesystem::path(dir) / name).string();
 }
 
+// A file whose end cannot be found (a procfs file, say) has no size to check.
+bool ReportUnreadableSize(const char* name, std::int64_t size) {
+    if (size >= 0)
+        return false;
+    std::printf("%s: cannot be read: its end cannot be found\n", name);
+    return true;
+}
+
 int CheckRecords(const TDirectoryStore& store) {
     TFinding outside("name offsets outside Address.dbn");
     TFinding unended("names without a NUL before the end of Address.dbn");
@@ -78,6 +86,8 @@ int CheckIndex(const std::string& dir, const char* name, std::int32_t n) {
     int problems = 0;
     const std::int64_t size = file.Size();
     const std::int64_t expected = std::int64_t{4} * n;
+    if (ReportUnreadableSize(name, size))
+        return 1;
     if (size != expected) {
         std::printf("%s: %lld bytes, %lld expected (4 for each of %d records)\n", name,
                     static_cast<long long>(size), static_cast<long long>(expected), n);
@@ -116,6 +126,8 @@ int RunCheck(const std::string& dir) {
         if (!file.IsOpen()) {
             std::printf("%s: cannot be opened\n", name);
             ++problems;
+        } else if (ReportUnreadableSize(name, file.Size())) {
+            ++problems;
         } else if (name == kRecordsFile && file.Size() % 24 != 0) {
             std::printf("%s: %lld bytes, not a multiple of 24 (%lld bytes after the last whole record)\n",
                         name, static_cast<long long>(file.Size()), static_cast<long long>(file.Size() % 24));
@@ -127,6 +139,10 @@ int RunCheck(const std::string& dir) {
         store.LoadDirectory(dir);
     } catch (const EFOpenError&) {
         // Already reported above; what loaded is checked.
+    } catch (const Exception& e) {
+        // A records file beyond the record numbers: nothing was loaded.
+        std::printf("%s\n", ExceptionDisplayText(e.Message()).c_str());
+        ++problems;
     }
     problems += CheckRecords(store);
     problems += CheckIndex(dir, kAddressIndexFile, store.RecordCount());

@@ -316,6 +316,31 @@ TEST(CheckTest, SoundAndEachKindOfBreak) {
     EXPECT_NE(r.Out.find("Address.iad: cannot be opened"), std::string::npos) << r.Out;
 }
 
+// A file whose end cannot be found (a link to a procfs file) is reported as unreadable, never with
+// a size of -1; a records file beyond the record numbers is reported by its count.
+TEST(CheckTest, FilesWithoutAFindableEndAndTooManyRecords) {
+    TTempDir dir;
+    WriteDirectory(dir.Path(), {{1, "A", 1, "1", 1, 1}}, {"S"}, std::vector<std::int32_t>{0},
+                   std::vector<std::int32_t>{0});
+    for (const char* file : {"Address.dbd", "Address.dbn", "Address.dbs", "Address.iad", "Address.ina"}) {
+        const std::string good = ReadBytes(dir / file);
+        fs::remove(dir / file);
+        fs::create_symlink("/proc/version", dir / file);
+        TRun r = Cli({"check", dir.Path().string()});
+        EXPECT_EQ(r.Exit, 1) << file;
+        EXPECT_NE(r.Out.find(std::string(file) + ": cannot be read: its end cannot be found"), std::string::npos)
+            << r.Out;
+        EXPECT_EQ(r.Out.find("-1"), std::string::npos) << r.Out;
+        fs::remove(dir / file);
+        WriteBytes(dir / file, good);
+    }
+    fs::resize_file(dir / "Address.dbd", std::uintmax_t{52} * 1000 * 1000 * 1000);
+    TRun r = Cli({"check", dir.Path().string()});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Out.find("Address.dbd holds more records than the directory can address"), std::string::npos)
+        << r.Out << r.Err;
+}
+
 TEST(SampleTest, SameRecordsAndSeedGiveTheSameBytes) {
     TTempDir dir;
     const char* files[] = {"Address.dbd", "Address.dbn", "Address.dbs", "Address.iad", "Address.ina"};

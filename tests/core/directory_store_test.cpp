@@ -1,5 +1,6 @@
 #include "directory/directory_store.h"
 #include "directory/exceptions.h"
+#include "directory/file_io.h"
 #include "directory/record_text.h"
 #include "support/directory_fixture.h"
 
@@ -147,6 +148,29 @@ TEST_F(StoreTest, MissingRecordsOrNamesFileStopsWithASoundStore) {
         EXPECT_EQ(e.Message(), "Cannot open file Address.dbd");
     }
     EXPECT_EQ(none.RecordCount(), 0);
+}
+
+// A file whose end cannot be found (procfs answers a seek to the end with an error) is a file
+// the store cannot read, not an empty one.
+TEST_F(StoreTest, FileWithoutAFindableEndIsAnOpenError) {
+    ASSERT_EQ(FileSeek(TFileHandle("/proc/version", fmOpenRead).Get(), 0, soFromEnd), -1);
+    struct Case {
+        const char* file;
+        std::int32_t records;
+        std::size_t names;
+    } cases[] = {{"Address.dbd", 0, 0}, {"Address.dbn", 5, 0}, {"Address.dbs", 5, ReadBytes(dir / "Address.dbn").size()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string kept = ReadBytes(dir / c.file);
+        std::filesystem::remove(dir / c.file);
+        std::filesystem::create_symlink("/proc/version", dir / c.file);
+        EXPECT_EQ(Load(), std::string("Cannot open file ") + c.file);
+        EXPECT_EQ(store.RecordCount(), c.records);
+        EXPECT_EQ(store.Names().size(), c.names);
+        EXPECT_EQ(store.Streets().Count(), 0);
+        std::filesystem::remove(dir / c.file);
+        WriteBytes(dir / c.file, kept);
+    }
 }
 
 TEST_F(StoreTest, ReleaseEmptiesTheStore) {

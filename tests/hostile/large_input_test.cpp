@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -183,21 +184,24 @@ TEST(LargeHostileFiles, AStreetFileOfOneTenMegabyteLine) {
 }
 
 TEST(LargeHostileFiles, MoreRecordsThanARecordNumberCanCountAreRefused) {
-    // 2^31 records: one more than a signed 32-bit record number reaches. The file is sparse, so it
-    // costs no disk, and the store must refuse it before it asks for any memory.
+    // From 2^31 - 1 records on (the grid counts one row more than the records), up to a 52 GB file:
+    // more than a signed 32-bit count reaches. The files are sparse, so they cost no disk, and the
+    // store must refuse them by their count before it asks for any memory.
     TTempDir dir;
     WriteDirectory(dir.Path(), {{1, "NAME", 1, "", 0, 0}}, {"STREET"});
-    std::filesystem::resize_file(dir / kRecordsFile, (std::uintmax_t{1} << 31) * sizeof(TAddressRecord));
-    TDirectoryStore store;
-    try {
-        store.LoadDirectory(dir.Path());
-        ADD_FAILURE() << "loaded " << store.RecordCount() << " records";
-    } catch (const EOutOfMemory& e) {
-        EXPECT_EQ(ExceptionDisplayText(e.Message()), "Out of memory: the directory is too large for this computer.");
+    for (std::uintmax_t records : {std::uintmax_t{INT32_MAX}, std::uintmax_t{1} << 31, std::uintmax_t{52'000'000'000} / 24}) {
+        std::filesystem::resize_file(dir / kRecordsFile, records * sizeof(TAddressRecord));
+        TDirectoryStore store;
+        try {
+            store.LoadDirectory(dir.Path());
+            ADD_FAILURE() << "loaded " << store.RecordCount() << " records";
+        } catch (const Exception& e) {
+            EXPECT_EQ(ExceptionDisplayText(e.Message()), "Address.dbd holds more records than the directory can address.");
+        }
+        EXPECT_EQ(store.RecordCount(), 0);
+        EXPECT_TRUE(store.Records().empty() && store.Names().empty());
+        EXPECT_EQ(store.Streets().Count(), 0);
     }
-    EXPECT_EQ(store.RecordCount(), 0);
-    EXPECT_TRUE(store.Records().empty() && store.Names().empty());
-    EXPECT_EQ(store.Streets().Count(), 0);
 }
 
 }  // namespace
