@@ -23,10 +23,15 @@ int main(int argc, char* argv[]) {
     try {
         Form1 = new TForm1;
         FindForm = new TFindForm(Form1->Store().Streets());
+        Form1->SetSearchDialog(*FindForm);
         Form1->show();
         QApplication::exec();
     } catch (const Exception& e) {
         ShowException(e.Message());
+    } catch (const std::exception& e) {
+        // Anything else that escapes start-up or the loop (memory, a library's failure) is shown
+        // the same way, and the program still ends with 0.
+        ShowException(StandardExceptionMessage(e));
     }
     // The dialog goes first, while the directory it was filled from is still in place.
     delete FindForm;

@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     QApplication app(qtArgc, qtArgv);
     Form1 = new TForm1;
     FindForm = new TFindForm(Form1->Store().Streets());
+    Form1->SetSearchDialog(*FindForm);
     Form1->show();
     QApplication::processEvents();
 

@@ -56,50 +56,51 @@ bool IsPlainKey(const QKeyEvent* event) {
 
 }  // namespace
 
-TFindForm::TFindForm(const TStringList& streets, QWidget* parent) : QDialog(parent), ui(new Ui::TFindForm) {
+TFindForm::TFindForm(const TStringList& streets, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::TFindForm>()) {
     InitFindFormResources();
-    ui->setupUi(this);
+    ui_->setupUi(this);
     // A tool window: thin caption bar with the close box only, fixed size.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
 
     // A street line may be longer than the edit part's default limit; the item chosen must still
     // equal what the edit part shows.
-    ui->StreetBox->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
-    ui->HouseEdit->setValidator(new TCapitalsValidator(ui->HouseEdit));
-    ui->NameEdit->setValidator(new TCapitalsValidator(ui->NameEdit));
-    for (QWidget* field : std::initializer_list<QWidget*>{ui->StreetBox, ui->HouseEdit, ui->KvartEdit,
-                                                          ui->NameEdit, ui->PhoneEdit})
+    ui_->StreetBox->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
+    ui_->HouseEdit->setValidator(new TCapitalsValidator(ui_->HouseEdit));
+    ui_->NameEdit->setValidator(new TCapitalsValidator(ui_->NameEdit));
+    for (QWidget* field : std::initializer_list<QWidget*>{ui_->StreetBox, ui_->HouseEdit,
+                                                          ui_->KvartEdit, ui_->NameEdit, ui_->PhoneEdit})
         field->installEventFilter(this);
     // Enter in the open street list: the list is watched before it handles the key itself.
-    ui->StreetBox->view()->installEventFilter(this);
+    ui_->StreetBox->view()->installEventFilter(this);
 
-    connect(ui->FindButton, &QPushButton::clicked, this, [this] { done(1); });
-    connect(ui->ExitButton, &QPushButton::clicked, this, [this] { done(2); });
-    connect(ui->ResetButton, &QPushButton::clicked, this, [this] { ResetButtonClick(); });
+    connect(ui_->FindButton, &QPushButton::clicked, this, [this] { done(1); });
+    connect(ui_->ExitButton, &QPushButton::clicked, this, [this] { done(2); });
+    connect(ui_->ResetButton, &QPushButton::clicked, this, [this] { ResetButtonClick(); });
 
-    ui->PageControl1->setCurrentWidget(ui->AddrSheet);
-    ui->FindButton->setFocus();
+    ui_->PageControl1->setCurrentWidget(ui_->AddrSheet);
+    ui_->FindButton->setFocus();
     FormCreate(streets);
 }
 
-TFindForm::~TFindForm() { delete ui; }
+TFindForm::~TFindForm() = default;
 
 void TFindForm::FormCreate(const TStringList& streets) {
     QStringList items;
     items.reserve(streets.Count());
     for (int i = 0; i < streets.Count(); ++i)
         items.append(FromCp1251(streets[i]));
-    ui->StreetBox->addItems(items);
+    ui_->StreetBox->addItems(items);
     // The box selects its first item by itself when it gets items; no street is chosen yet.
-    ui->StreetBox->setCurrentIndex(-1);
+    ui_->StreetBox->setCurrentIndex(-1);
 }
 
 TSearchKind TFindForm::GetSearchKind() const {
-    QWidget* page = ui->PageControl1->currentWidget();
-    if (page == ui->PhoneSheet)
+    QWidget* page = ui_->PageControl1->currentWidget();
+    if (page == ui_->PhoneSheet)
         return skPhone;
-    if (page == ui->NameSheet)
+    if (page == ui_->NameSheet)
         return skName;
     return skAddress;
 }
@@ -108,16 +109,16 @@ void TFindForm::SelectSearchPage(TSearchKind kind) {
     // The page first: a field on a hidden page cannot take the focus.
     switch (kind) {
     case skAddress:
-        ui->PageControl1->setCurrentWidget(ui->AddrSheet);
-        ui->StreetBox->setFocus();
+        ui_->PageControl1->setCurrentWidget(ui_->AddrSheet);
+        ui_->StreetBox->setFocus();
         break;
     case skName:
-        ui->PageControl1->setCurrentWidget(ui->NameSheet);
-        ui->NameEdit->setFocus();
+        ui_->PageControl1->setCurrentWidget(ui_->NameSheet);
+        ui_->NameEdit->setFocus();
         break;
     case skPhone:
-        ui->PageControl1->setCurrentWidget(ui->PhoneSheet);
-        ui->PhoneEdit->setFocus();
+        ui_->PageControl1->setCurrentWidget(ui_->PhoneSheet);
+        ui_->PhoneEdit->setFocus();
         break;
     }
 }
@@ -125,12 +126,12 @@ void TFindForm::SelectSearchPage(TSearchKind kind) {
 void TFindForm::ResetButtonClick() {
     // Through -1 so that the first street's name comes back even when the box still had index 0
     // under a text typed over it.
-    ui->StreetBox->setCurrentIndex(-1);
-    ui->StreetBox->setCurrentIndex(0);
-    ui->PhoneEdit->setText(QStringLiteral("000000"));
-    ui->NameEdit->setText(QString());
-    ui->KvartEdit->setText(QString());
-    ui->HouseEdit->setText(QString());
+    ui_->StreetBox->setCurrentIndex(-1);
+    ui_->StreetBox->setCurrentIndex(0);
+    ui_->PhoneEdit->setText(QStringLiteral("000000"));
+    ui_->NameEdit->setText(QString());
+    ui_->KvartEdit->setText(QString());
+    ui_->HouseEdit->setText(QString());
 }
 
 // The street chosen is the item the box holds: the current item when the text still names it,
@@ -138,7 +139,7 @@ void TFindForm::ResetButtonClick() {
 // none. The box itself keeps its old index under a text that names no item, which would search a
 // street no longer on the screen.
 int TFindForm::StreetChoice() const {
-    const QComboBox* box = ui->StreetBox;
+    const QComboBox* box = ui_->StreetBox;
     const QString text = box->currentText();
     const int current = box->currentIndex();
     if (current >= 0 && box->itemText(current).compare(text, Qt::CaseInsensitive) == 0)
@@ -150,11 +151,11 @@ int TFindForm::StreetChoice() const {
 
 TDialogFields TFindForm::DialogFields() const {
     TDialogFields f;
-    f.PhoneText = ui->PhoneEdit->PhoneText();
+    f.PhoneText = ui_->PhoneEdit->PhoneText();
     f.StreetIndex = StreetChoice();
-    f.House = ToCp1251(ToFieldCapitals(ui->HouseEdit->text()));
-    f.KvartText = ui->KvartEdit->text().toStdString();
-    f.Name = ToCp1251(ToFieldCapitals(ui->NameEdit->text()));
+    f.House = ToCp1251(ToFieldCapitals(ui_->HouseEdit->text()));
+    f.KvartText = ui_->KvartEdit->text().toStdString();
+    f.Name = ToCp1251(ToFieldCapitals(ui_->NameEdit->text()));
     f.Kind = GetSearchKind();
     return f;
 }
@@ -190,7 +191,7 @@ void TFindForm::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (IsPlainKey(event) && event->key() == Qt::Key_Escape) {
-        ui->ExitButton->click();
+        ui_->ExitButton->click();
         event->accept();
         return;
     }
@@ -203,7 +204,7 @@ bool TFindForm::eventFilter(QObject* watched, QEvent* event) {
     char16_t key = TypedCharacter(static_cast<QKeyEvent*>(event));
     if (key == 0)
         return false;
-    if (watched == ui->StreetBox->view()) {
+    if (watched == ui_->StreetBox->view()) {
         // The open list takes Enter to choose its item and close; the focus moves once it closed.
         if (key == kEnter)
             QMetaObject::invokeMethod(this, [this] {
@@ -212,15 +213,15 @@ bool TFindForm::eventFilter(QObject* watched, QEvent* event) {
             }, Qt::QueuedConnection);
         return false;
     }
-    if (watched == ui->StreetBox)
+    if (watched == ui_->StreetBox)
         StreetBoxKeyPress(key);
-    else if (watched == ui->HouseEdit)
+    else if (watched == ui_->HouseEdit)
         HouseEditKeyPress(key);
-    else if (watched == ui->KvartEdit)
+    else if (watched == ui_->KvartEdit)
         KvartEditKeyPress(key);
-    else if (watched == ui->NameEdit)
+    else if (watched == ui_->NameEdit)
         NameEditKeyPress(key);
-    else if (watched == ui->PhoneEdit)
+    else if (watched == ui_->PhoneEdit)
         PhoneEditKeyPress(key);
     return key == 0;
 }
@@ -238,31 +239,31 @@ void MoveOnEnter(char16_t& Key, QWidget* next) {
 
 }  // namespace
 
-void TFindForm::StreetBoxKeyPress(char16_t& Key) { MoveOnEnter(Key, ui->HouseEdit); }
+void TFindForm::StreetBoxKeyPress(char16_t& Key) { MoveOnEnter(Key, ui_->HouseEdit); }
 
-void TFindForm::HouseEditKeyPress(char16_t& Key) { MoveOnEnter(Key, ui->KvartEdit); }
+void TFindForm::HouseEditKeyPress(char16_t& Key) { MoveOnEnter(Key, ui_->KvartEdit); }
 
 void TFindForm::KvartEditKeyPress(char16_t& Key) {
-    MoveOnEnter(Key, ui->FindButton);
+    MoveOnEnter(Key, ui_->FindButton);
     // Every printable character but the ten digits is refused; control characters (Backspace,
     // the copy and paste combinations) pass. Delete types no character.
     if (Key >= 32 && Key != 127 && !(Key >= u'0' && Key <= u'9'))
         Key = 0;
 }
 
-void TFindForm::NameEditKeyPress(char16_t& Key) { MoveOnEnter(Key, ui->FindButton); }
+void TFindForm::NameEditKeyPress(char16_t& Key) { MoveOnEnter(Key, ui_->FindButton); }
 
-void TFindForm::PhoneEditKeyPress(char16_t& Key) { MoveOnEnter(Key, ui->FindButton); }
+void TFindForm::PhoneEditKeyPress(char16_t& Key) { MoveOnEnter(Key, ui_->FindButton); }
 
-QTabWidget* TFindForm::PageControl1() const { return ui->PageControl1; }
-QWidget* TFindForm::AddrSheet() const { return ui->AddrSheet; }
-QWidget* TFindForm::NameSheet() const { return ui->NameSheet; }
-QWidget* TFindForm::PhoneSheet() const { return ui->PhoneSheet; }
-QComboBox* TFindForm::StreetBox() const { return ui->StreetBox; }
-QLineEdit* TFindForm::HouseEdit() const { return ui->HouseEdit; }
-QLineEdit* TFindForm::KvartEdit() const { return ui->KvartEdit; }
-QLineEdit* TFindForm::NameEdit() const { return ui->NameEdit; }
-QLineEdit* TFindForm::PhoneEdit() const { return ui->PhoneEdit; }
-QPushButton* TFindForm::FindButton() const { return ui->FindButton; }
-QPushButton* TFindForm::ExitButton() const { return ui->ExitButton; }
-QPushButton* TFindForm::ResetButton() const { return ui->ResetButton; }
+QTabWidget* TFindForm::PageControl1() const { return ui_->PageControl1; }
+QWidget* TFindForm::AddrSheet() const { return ui_->AddrSheet; }
+QWidget* TFindForm::NameSheet() const { return ui_->NameSheet; }
+QWidget* TFindForm::PhoneSheet() const { return ui_->PhoneSheet; }
+QComboBox* TFindForm::StreetBox() const { return ui_->StreetBox; }
+QLineEdit* TFindForm::HouseEdit() const { return ui_->HouseEdit; }
+QLineEdit* TFindForm::KvartEdit() const { return ui_->KvartEdit; }
+QLineEdit* TFindForm::NameEdit() const { return ui_->NameEdit; }
+QLineEdit* TFindForm::PhoneEdit() const { return ui_->PhoneEdit; }
+QPushButton* TFindForm::FindButton() const { return ui_->FindButton; }
+QPushButton* TFindForm::ExitButton() const { return ui_->ExitButton; }
+QPushButton* TFindForm::ResetButton() const { return ui_->ResetButton; }

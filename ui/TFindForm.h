@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 namespace Ui { class TFindForm; }
 class QTabWidget; class QWidget; class QComboBox; class QLineEdit; class QPushButton; class QKeyEvent;
 
@@ -44,7 +46,7 @@ private:
     void PhoneEditKeyPress(char16_t& Key);
     int StreetChoice() const;
 
-    Ui::TFindForm* ui;
+    std::unique_ptr<Ui::TFindForm> ui_;
     bool placed_ = false;   // shown once already: later shows open where it was left
 };
 extern TFindForm* FindForm;   // the program-wide dialog (defined in TFindForm.cpp, set by the entry)

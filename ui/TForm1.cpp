@@ -92,6 +92,12 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
 }
 
 TForm1::~TForm1() {
+    // The grid's view and model refer to the store and the selection: they go first, so nothing
+    // can draw from a directory that is being released.
+    delete ui_->Table1;
+    ui_->Table1 = nullptr;
+    delete grid_;
+    grid_ = nullptr;
     RunGuarded([this] { FormDestroy(); });
     if (Form1 == this)
         Form1 = nullptr;
@@ -162,17 +168,19 @@ void TForm1::ByNamesMenuClick() { SortCommand(skName); }
 void TForm1::ByAddressMenuClick() { SortCommand(skAddress); }
 void TForm1::ByPhoneMenuClick() { SortCommand(skPhone); }
 
+void TForm1::SetSearchDialog(TFindForm& dialog) { findForm_ = &dialog; }
+
 void TForm1::FindCommand(TSearchKind kind) {
-    if (!FindForm)
+    if (!findForm_)
         return;
-    FindForm->SelectSearchPage(kind);
-    const int result = FindForm->ShowModal();
+    findForm_->SelectSearchPage(kind);
+    const int result = findForm_->ShowModal();
     // Without a window manager nothing hands the keyboard back once the dialog has gone.
     activateWindow();
     if (result == 1)
         RunSearch();
     else
-        FindForm->ResetButtonClick();
+        findForm_->ResetButtonClick();
 }
 
 void TForm1::FindByNameClick() { FindCommand(skName); }
@@ -188,11 +196,11 @@ void TForm1::CopyRowClick() {
 }
 
 void TForm1::RunSearch() {
-    if (!FindForm)
+    if (!findForm_)
         return;
     // Every field is read before anything changes: a text that is not a number leaves the
     // selection and the grid as they were.
-    const TSearchCriteria criteria = FindForm->ReadCriteria();
+    const TSearchCriteria criteria = findForm_->ReadCriteria();
     SearchDirectory(store_, criteria, Choice);
 
     const int count = Choice.GetCount();

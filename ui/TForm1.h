@@ -6,6 +6,7 @@
 #include "search/choice.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -13,6 +14,7 @@ namespace Ui { class TForm1; }
 class QIcon;
 class QPainter;
 class TDirectoryGrid;
+class TFindForm;
 class TGridView;
 
 class TForm1 : public QMainWindow {
@@ -21,7 +23,8 @@ public:
     // Builds the controls from the form, then runs FormCreate, which loads the directory of the
     // current folder; an error there is shown and creation goes on with what was loaded.
     explicit TForm1(QWidget* parent = nullptr);
-    // Runs FormDestroy, which releases the directory, before the selection and the controls go.
+    // Takes the grid down first (its view and model refer to the store and the selection), then
+    // runs FormDestroy, which releases the directory, before the selection and the other controls go.
     ~TForm1() override;
 
     void FormCreate();
@@ -39,6 +42,10 @@ public:
     void ExitMenuClick();
     // Ctrl+C: the current row's six texts, separated by TAB, to the clipboard.
     void CopyRowClick();
+
+    // The search dialog that the find commands show and every search reads; the entry hands it
+    // over once the dialog exists (it is made from the loaded directory's streets).
+    void SetSearchDialog(TFindForm& dialog);
 
     // Reads the dialog's fields, selects the matching records in the current order and shows them.
     void RunSearch();
@@ -63,6 +70,7 @@ private:
     TDirectoryStore store_;
     TChoice Choice;
     TDirectoryGrid* grid_ = nullptr;
+    QPointer<TFindForm> findForm_;
     bool shown_ = false;
 };
 

@@ -6,7 +6,9 @@
 #include "ui/TFindForm.h"
 #include "ui/TForm1.h"
 #include "ui/directory_grid.h"
+#include "ui/exception_box.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -33,6 +35,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -195,6 +198,7 @@ public:
     TBrowser() {
         Form1 = new TForm1;
         FindForm = new TFindForm(Form1->Store().Streets());
+        Form1->SetSearchDialog(*FindForm);
         Form1->show();
     }
     ~TBrowser() {
@@ -738,6 +742,50 @@ private slots:
         QVERIFY(ShownSelected(3));
     }
 
+    // The model the grid's view reads, checked by Qt's own model tester through every shape the
+    // grid takes: titles alone, the whole directory, one row, no row, and back.
+    void modelServesTheView() {
+        QVERIFY(Start(fixture_.Path()));
+        QAbstractItemModelTester tester(Form1->Table1()->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        TBoxSeen seen;
+        TModalScript script({Search(), Search([](TFindForm& f) { SetPhone(f, "100000"); }),
+                             Search([](TFindForm& f) { SetPhone(f, "999999"); }), Box(seen),
+                             Search([](TFindForm& f) { SetPhone(f, "000000"); })});
+        const int rows[] = {kRecords, 1, 1, kRecords};  // the model's rows, under the fixed titles
+        for (int rowCount : rows) {
+            Press(Qt::Key_F5);
+            QCOMPARE(Form1->Table1()->model()->rowCount(), rowCount);
+        }
+        QVERIFY(script.Done());
+        QVERIFY(seen.Shown);
+        Press(Qt::Key_F3, Qt::ControlModifier);
+        QCOMPARE(ShownPhones(), PhonesIn(NameOrder()));
+    }
+
+    // The message dispatch shows an error of any kind in the one error box, and the program goes on.
+    void guardShowsEveryError() {
+        QApplication::setApplicationName(QStringLiteral("Телефоный справочник"));
+        const struct {
+            std::function<void()> fail;
+            const char* shown;
+        } cases[] = {
+            {[] { throw EConvertError("'x' is not a valid integer value"); }, "'x' is not a valid integer value."},
+            {[] { throw std::bad_alloc(); }, "Out of memory."},
+            {[] { throw std::runtime_error("vector too long!"); }, "vector too long!"},
+            {[] { throw std::length_error(""); }, ""},
+        };
+        for (const auto& c : cases) {
+            TBoxSeen seen;
+            TModalScript script({Box(seen)});
+            RunGuarded([&] { c.fail(); });
+            QVERIFY(script.Done());
+            QCOMPARE(seen.Text, QString::fromUtf8(c.shown));
+            QCOMPARE(seen.Title, QStringLiteral("Телефоный справочник"));
+            QCOMPARE(seen.Icon, QMessageBox::Critical);
+        }
+    }
+
     void copyRowToClipboard() {
         QVERIFY(Start(fixture_.Path()));
         QVERIFY(ListAll());
@@ -780,6 +828,7 @@ private slots:
         QTest::newRow("exit command") << "menu" << true << "exit: menu";
         QTest::newRow("close box") << "close" << true << "exit: close box";
         QTest::newRow("close box after a start-up error") << "close" << false << "exit: close box";
+        QTest::newRow("out of memory in the message loop") << "throw" << true << "exit: throw";
     }
     void exitCodeIsZero() {
 #if !defined(PHONEBOOK_BINARY)
@@ -809,6 +858,8 @@ private slots:
         QVERIFY2(said.contains(driverSaid), qPrintable(said));
         if (!withStreets)
             QVERIFY2(said.contains("box: Телефоный справочник: Cannot open file Address.dbs."), qPrintable(said));
+        if (how == "throw")
+            QVERIFY2(said.contains("box: Телефоный справочник: Out of memory."), qPrintable(said));
 #endif
     }
 

@@ -1,0 +1,226 @@
+#include "ui/grid_view.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOption>
+
+#include <algorithm>
+
+TGridView::TGridView(QWidget* parent) : QAbstractScrollArea(parent), header_(new TGridHeader(this)) {
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setBackgroundRole(QPalette::Base);
+    verticalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setSingleStep(20);
+    header_->hide();
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, header_, &QHeaderView::setOffset);
+    connect(header_, &QHeaderView::sectionResized, this, [this] {
+        UpdateGeometries();
+        viewport()->update();
+    });
+}
+
+void TGridView::SetModel(TDirectoryModel* model) {
+    model_ = model;
+    header_->setModel(model);
+    // The rows come and go through the model's own signals; the view keeps nothing per row.
+    for (auto shapeChanged : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(model, shapeChanged, this, &TGridView::UpdateGeometries);
+    connect(model, &QAbstractItemModel::modelReset, this, &TGridView::UpdateGeometries);
+    connect(model, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
+    UpdateGeometries();
+}
+
+int TGridView::FixedRows() const { return model_ ? model_->FixedRows() : 0; }
+int TGridView::RowCount() const { return model_ ? FixedRows() + model_->rowCount() : 0; }
+
+int TGridView::PageRows() const { return std::max(1, viewport()->height() / kGridRowHeight); }
+
+int TGridView::columnWidth(int column) const {
+    return column >= 0 && column < header_->count() ? header_->sectionSize(column) : 0;
+}
+
+void TGridView::setColumnWidth(int column, int width) {
+    if (column >= 0 && column < header_->count())
+        header_->resizeSection(column, std::max(width, 0));
+}
+
+int TGridView::ColumnsWidth() const {
+    int width = 0;
+    for (int c = 0; c < header_->count(); ++c)
+        width += header_->sectionSize(c);
+    return width;
+}
+
+int TGridView::TopRow() const { return FixedRows() + verticalScrollBar()->value(); }
+
+void TGridView::ScrollToTop() {
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+}
+
+void TGridView::SetCurrentRow(int row) {
+    const int fixed = FixedRows();
+    if (row < fixed || row >= RowCount())
+        return;
+    current_ = row;
+    QScrollBar* rows = verticalScrollBar();
+    const int index = row - fixed;
+    if (index < rows->value())
+        rows->setValue(index);
+    else if (index >= rows->value() + PageRows())
+        rows->setValue(index - PageRows() + 1);
+    viewport()->update();
+}
+
+int TGridView::RowAt(int y) const { return TopRow() + std::max(y, 0) / kGridRowHeight; }
+
+void TGridView::UpdateGeometries() {
+    const bool fixedRow = FixedRows() > 0;
+    const QMargins margins(0, fixedRow ? kGridRowHeight : 0, 0, 0);
+    if (viewportMargins() != margins)
+        setViewportMargins(margins);
+    header_->setVisible(fixedRow);
+    const QRect area = viewport()->geometry();
+    header_->setGeometry(area.left(), area.top() - kGridRowHeight, area.width(), kGridRowHeight);
+
+    QScrollBar* rows = verticalScrollBar();
+    const int scrolling = std::max(RowCount() - FixedRows(), 0);
+    rows->setPageStep(PageRows());
+    rows->setRange(0, std::max(scrolling - PageRows(), 0));
+    QScrollBar* columns = horizontalScrollBar();
+    columns->setPageStep(std::max(area.width(), 1));
+    columns->setRange(0, std::max(ColumnsWidth() - area.width(), 0));
+    header_->setOffset(columns->value());
+}
+
+void TGridView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateGeometries();
+}
+
+void TGridView::scrollContentsBy(int, int) { viewport()->update(); }
+
+QString TGridView::TitleText(int column, int row) const {
+    if (!model_)
+        return {};
+    const int modelRow = model_->ModelRow(row);
+    if (modelRow < 0)
+        return model_->headerData(column, Qt::Horizontal).toString();
+    return model_->data(model_->index(modelRow, column)).toString();
+}
+
+void TGridView::DrawCell(QPainter& painter, int column, int row, const QRect& rect, bool selected) const {
+    const QPalette::ColorGroup group = !isEnabled()      ? QPalette::Disabled
+                                       : isActiveWindow() ? QPalette::Active
+                                                          : QPalette::Inactive;
+    const QBrush background = palette().brush(group, selected ? QPalette::Highlight : QPalette::Base);
+
+    painter.save();
+    painter.setClipRect(rect);
+    painter.fillRect(rect, background);
+    painter.setBrush(background);
+    painter.setPen(palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter.setFont(font());
+    if (row <= 0)
+        painter.drawText(rect.adjusted(kTitleInset, kTitleInset, 0, 0), kCellTextFlags, TitleText(column, row));
+    else if (drawCell_)
+        drawCell_(painter, column, row, rect);
+    painter.restore();
+}
+
+void TGridView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const QRect area = viewport()->rect();
+    painter.fillRect(area, palette().brush(QPalette::Base));
+    if (!model_)
+        return;
+
+    // The rows in view, and nothing else: from the top row down to the first that leaves the view.
+    const int top = TopRow();
+    const int rows = std::max(std::min(RowCount() - top, area.height() / kGridRowHeight + 1), 0);
+    const int left = -horizontalScrollBar()->value();
+    const int right = left + ColumnsWidth();
+    const int bottom = rows * kGridRowHeight;
+
+    QStyleOption option;
+    option.initFrom(this);
+    const QColor line = QColor::fromRgba(
+        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+
+    for (int i = 0; i < rows; ++i) {
+        const int row = top + i;
+        const int y = i * kGridRowHeight;
+        int x = left;
+        for (int c = 0; c < header_->count() && x < area.width(); ++c) {
+            const int width = header_->sectionSize(c);
+            if (width > 1 && x + width > 0)
+                DrawCell(painter, c, row, QRect(x, y, width - 1, kGridRowHeight - 1), row == current_);
+            x += width;
+        }
+    }
+
+    // The lines between the cells: one under every row, one right of every column.
+    painter.setPen(line);
+    for (int i = 0; i < rows; ++i) {
+        const int y = i * kGridRowHeight + kGridRowHeight - 1;
+        painter.drawLine(left, y, right - 1, y);
+    }
+    int x = left;
+    for (int c = 0; c < header_->count() && x < area.width(); ++c) {
+        const int width = header_->sectionSize(c);
+        if (width > 0 && x + width > 0)
+            painter.drawLine(x + width - 1, 0, x + width - 1, bottom - 1);
+        x += width;
+    }
+}
+
+void TGridView::keyPressEvent(QKeyEvent* event) {
+    const int fixed = FixedRows();
+    const int last = RowCount() - 1;
+    const int row = std::max(current_, fixed);
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    QScrollBar* columns = horizontalScrollBar();
+    switch (event->key()) {
+    case Qt::Key_Up: SetCurrentRow(std::max(row - 1, fixed)); break;
+    case Qt::Key_Down: SetCurrentRow(std::min(row + 1, last)); break;
+    case Qt::Key_PageUp: SetCurrentRow(std::max(row - PageRows(), fixed)); break;
+    case Qt::Key_PageDown: SetCurrentRow(std::min(row + PageRows(), last)); break;
+    // Without Ctrl, Home and End go to the first and the last column: with whole rows selected
+    // that moves the view sideways only.
+    case Qt::Key_Home:
+        if (control)
+            SetCurrentRow(fixed);
+        columns->setValue(0);
+        break;
+    case Qt::Key_End:
+        if (control)
+            SetCurrentRow(last);
+        columns->setValue(columns->maximum());
+        break;
+    case Qt::Key_Left: columns->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case Qt::Key_Right: columns->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+void TGridView::mousePressEvent(QMouseEvent* event) {
+    // A click beside the columns or under the last row selects nothing.
+    const QPoint at = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && model_ && at.x() < ColumnsWidth() - horizontalScrollBar()->value())
+        SetCurrentRow(RowAt(at.y()));
+    event->accept();
+}
+
+void TGridView::mouseMoveEvent(QMouseEvent* event) {
+    // Dragging with the button held moves the selection with the pointer, scrolling at the edges.
+    if ((event->buttons() & Qt::LeftButton) && model_) {
+        const int y = event->position().toPoint().y();
+        const int row = y < 0 ? TopRow() - 1 : y >= viewport()->height() ? TopRow() + PageRows() : RowAt(y);
+        SetCurrentRow(std::clamp(row, FixedRows(), RowCount() - 1));
+    }
+    event->accept();
+}
+
