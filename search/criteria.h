@@ -3,8 +3,10 @@
 
 #include "directory/address_record.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -40,6 +42,66 @@ struct TDialogFields {
 // house, apartment (converted only when not empty), name and kind. A text that is not an integer
 // raises EConvertError before anything else is read.
 TSearchCriteria ReadCriteria(const TDialogFields& fields);
+
+// The test of each field, the one place its rule is written: RecordMatches decides one record with
+// them, and the search's walk over all the records (search.cpp) is built from the same tests.
+
+// The phone: a wanted number of 0 or less takes any phone.
+class TPhoneTest {
+public:
+    explicit TPhoneTest(const TSearchCriteria& c) : wanted_(c.PhoneWanted) {}
+    bool TakesAll() const { return wanted_ <= 0; }
+    bool operator()(const TAddressRecord& r) const { return TakesAll() || r.Phone == wanted_; }
+
+private:
+    std::int32_t wanted_;
+};
+
+// The address: the street always (no street chosen is street 0, which no record has a line for),
+// the house and the apartment only when given.
+class TAddressTest {
+public:
+    explicit TAddressTest(const TSearchCriteria& c)
+        : street_(c.StreetWanted), kvart_(c.KvartWanted), house_(c.HouseWanted),
+          // The wanted text and its NUL, at most the ten bytes of the field: equal NUL-terminated
+          // texts, a field without a NUL being a text of all ten bytes.
+          houseBytes_(std::min(::strnlen(c.HouseWanted.data(), c.HouseWanted.size()) + 1, c.HouseWanted.size())),
+          anyHouse_(c.HouseWanted[0] == '\0'), noHouse_(c.HouseUnmatchable) {}
+    // No record's house can equal the one typed, whatever its street.
+    bool TakesNone() const { return noHouse_; }
+    bool operator()(const TAddressRecord& r) const {
+        return !noHouse_ && static_cast<std::int32_t>(r.Street) == street_ &&
+               (anyHouse_ || std::memcmp(r.House, house_.data(), houseBytes_) == 0) &&
+               (kvart_ == 0 || static_cast<std::int32_t>(r.Kvart) == kvart_);
+    }
+
+private:
+    std::int32_t street_;
+    std::int32_t kvart_;
+    std::array<char, 10> house_;
+    std::size_t houseBytes_;
+    bool anyHouse_;
+    bool noHouse_;
+};
+
+// The name: the text anywhere inside the record's name, byte for byte. An empty text, one the
+// encoding cannot hold and one with a NUL (a name ends at its NUL) are in no name.
+class TNameTest {
+public:
+    explicit TNameTest(const TSearchCriteria& c)
+        : wanted_(c.NameWanted),
+          none_(c.NameUnmatchable || c.NameWanted.empty() || c.NameWanted.find('\0') != std::string::npos) {}
+    bool TakesNone() const { return none_; }
+    std::string_view Wanted() const { return wanted_; }
+    bool operator()(std::string_view name) const {
+        return !none_ && name.size() >= wanted_.size() &&
+               ::memmem(name.data(), name.size(), wanted_.data(), wanted_.size()) != nullptr;
+    }
+
+private:
+    std::string_view wanted_;  // the criteria's own bytes: the test lives no longer than they do
+    bool none_;
+};
 
 // The matching rule of each kind. names is the whole names image.
 bool RecordMatches(const TSearchCriteria& criteria, const TAddressRecord& record,

@@ -4,11 +4,6 @@
 #include <climits>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define PHONEBOOK_HAVE_AVX2_SCAN 1
-#endif
-
 namespace {
 
 // Gathers the ranges while the places of the text come in, front to back.
@@ -65,8 +60,9 @@ private:
     std::size_t last_ = 0;
 };
 
+// Every place where t starts in s, front to back, until hit says no later place can matter.
 template <class OnHit>
-void FindPortable(const char* s, std::size_t n, const char* t, std::size_t m, OnHit&& hit) {
+void FindAll(const char* s, std::size_t n, const char* t, std::size_t m, OnHit&& hit) {
     std::size_t pos = 0;
     while (pos + m <= n) {
         const void* p = ::memmem(s + pos, n - pos, t, m);
@@ -79,71 +75,13 @@ void FindPortable(const char* s, std::size_t n, const char* t, std::size_t m, On
     }
 }
 
-#ifdef PHONEBOOK_HAVE_AVX2_SCAN
-// Tests a vector of starting places at a time on three bytes of the text (its first, its second and
-// its last), then compares the rest only where all three agree. The places come out in order.
-template <class OnHit>
-__attribute__((always_inline)) inline bool Verify(const char* s, std::size_t at, const char* t, std::size_t m,
-                                                  OnHit& hit) {
-    return m <= 3 || std::memcmp(s + at + 2, t + 2, m - 3) == 0 ? hit(at) : true;
-}
-
-template <class OnHit>
-bool FindTail(const char* s, std::size_t from, std::size_t lastStart, const char* t, std::size_t m, OnHit& hit) {
-    for (std::size_t i = from; i <= lastStart; ++i)
-        if (s[i] == t[0] && std::memcmp(s + i, t, m) == 0 && !hit(i))
-            return false;
-    return true;
-}
-
-// Its inner loop only looks for the next vector with a candidate and makes no call, so the
-// compared bytes stay in registers; the candidates are checked outside it.
-template <class OnHit>
-__attribute__((target("avx2"))) void FindAvx2(const char* s, std::size_t n, const char* t, std::size_t m,
-                                               OnHit&& hit) {
-    if (n < m)
-        return;
-    const std::size_t lastStart = n - m;
-    const std::size_t second = m >= 3 ? 1 : 0;
-    std::size_t i = 0;
-    for (;;) {
-        const __m256i c0 = _mm256_set1_epi8(t[0]);
-        const __m256i c1 = _mm256_set1_epi8(t[second]);
-        const __m256i c2 = _mm256_set1_epi8(t[m - 1]);
-        std::uint32_t mask = 0;
-        for (; i + 31 <= lastStart; i += 32) {
-            const __m256i a = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i)), c0);
-            const __m256i b =
-                _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + second)), c1);
-            const __m256i c =
-                _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + m - 1)), c2);
-            mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(_mm256_and_si256(a, b), c)));
-            if (mask)
-                break;
-        }
-        if (!mask)
-            break;
-        for (; mask; mask &= mask - 1)
-            if (!Verify(s, i + static_cast<std::size_t>(__builtin_ctz(mask)), t, m, hit))
-                return;
-        i += 32;
-    }
-    FindTail(s, i, lastStart, t, m, hit);
-}
-
-bool HaveAvx2() {
-    static const bool have = __builtin_cpu_supports("avx2");
-    return have;
-}
-#endif
-
 }  // namespace
 
-TNameHits::TNameHits(std::span<const char> names, std::string_view text, TNameScan scan) {
+TNameHits::TNameHits(std::span<const char> names, const TNameTest& test) {
     const std::size_t reach = std::min<std::size_t>(names.size(), std::size_t{INT32_MAX} + 1);
     size_ = static_cast<std::uint32_t>(reach);
-    // A name never holds a NUL, so a text with one is in no name.
-    if (text.empty() || text.find('\0') != std::string_view::npos || text.size() > names.size()) {
+    const std::string_view text = test.Wanted();
+    if (test.TakesNone() || text.size() > names.size()) {
         bits_.assign(reach / 64 + 1, 0);
         summary_.assign((reach >> (kSpanShift + 6)) + 1, 0);
         return;
@@ -156,13 +94,7 @@ TNameHits::TNameHits(std::span<const char> names, std::string_view text, TNameSc
         ranges.emplace_back(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last));
     };
     auto hit = [&](std::size_t at) { return builder.Hit(at, add); };
-#ifdef PHONEBOOK_HAVE_AVX2_SCAN
-    if (scan != TNameScan::Portable && HaveAvx2())
-        FindAvx2(names.data(), names.size(), text.data(), text.size(), hit);
-    else
-#endif
-        FindPortable(names.data(), names.size(), text.data(), text.size(), hit);
-    (void)scan;
+    FindAll(names.data(), names.size(), text.data(), text.size(), hit);
     builder.Finish(add);
     bits_.assign(reach / 64 + 1, 0);
     summary_.assign((reach >> (kSpanShift + 6)) + 1, 0);

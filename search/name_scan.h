@@ -10,20 +10,19 @@
 // marked in a map of one bit per offset, with a summary of a bit per 16 offsets in front of it: a
 // record costs a bit test or two, wherever its offset points, and no look at its name.
 
+#include "search/criteria.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
 
-// How the names are scanned: with the processor's vectors where it has them (AVX2), or the portable
-// way (for tests on any processor).
-enum class TNameScan { Best, Portable };
-
 class TNameHits {
 public:
-    // Finds every place where text occurs in names. An empty text, or one with a NUL, is in no name.
-    TNameHits(std::span<const char> names, std::string_view text, TNameScan scan = TNameScan::Best);
+    // Finds every place where the test's text occurs in names; a text the test takes in no name
+    // marks nothing.
+    TNameHits(std::span<const char> names, const TNameTest& test);
 
     // True when no offset can hold the text: the text is nowhere in the names.
     bool None() const { return !any_; }

@@ -57,37 +57,28 @@ std::size_t MatchEach(std::span<const TAddressRecord> records, TMatchMap& map, T
     return count;
 }
 
+// Each kind's test of one record (criteria.h), applied to all the records in file order.
 std::size_t MatchAll(const TDirectoryStore& store, const TSearchCriteria& c, TMatchMap& map) {
     std::span<const TAddressRecord> records = store.Records();
     switch (c.Kind) {
     case skPhone: {
-        if (c.PhoneWanted <= 0) {
+        const TPhoneTest phone(c);
+        if (phone.TakesAll())
             return MatchEach(records, map, [](const TAddressRecord&) { return true; });
-        }
-        const std::int32_t phone = c.PhoneWanted;
-        return MatchEach(records, map, [phone](const TAddressRecord& r) { return r.Phone == phone; });
+        return MatchEach(records, map, phone);
     }
     case skAddress: {
-        const std::int32_t street = c.StreetWanted;
-        const std::int32_t kvart = c.KvartWanted;
-        const bool anyHouse = !c.HouseUnmatchable && c.HouseWanted[0] == '\0';
-        if (c.HouseUnmatchable)
-            return 0;  // no record's house can equal it, whatever its street
-        // Equal houses as NUL-terminated texts: the wanted text and its NUL, at most the ten bytes
-        // of the field (a field without a NUL is a text of all ten).
-        const std::size_t houseBytes = std::min(::strnlen(c.HouseWanted.data(), c.HouseWanted.size()) + 1,
-                                                c.HouseWanted.size());
-        const char* house = c.HouseWanted.data();
-        return MatchEach(records, map, [=](const TAddressRecord& r) {
-            return static_cast<std::int32_t>(r.Street) == street &&
-                   (anyHouse || std::memcmp(r.House, house, houseBytes) == 0) &&
-                   (kvart == 0 || static_cast<std::int32_t>(r.Kvart) == kvart);
-        });
+        const TAddressTest address(c);
+        if (address.TakesNone())
+            return 0;
+        return MatchEach(records, map, address);
     }
     case skName: {
-        if (c.NameUnmatchable || c.NameWanted.empty())
+        // The test of each record's name, decided for all the names at once.
+        const TNameTest name(c);
+        if (name.TakesNone())
             return 0;
-        const TNameHits hits(store.Names(), c.NameWanted);
+        const TNameHits hits(store.Names(), name);
         if (hits.None())
             return 0;
         return MatchEach(records, map, [&hits](const TAddressRecord& r) { return hits.Holds(r.NameOffset); });

@@ -37,13 +37,10 @@ std::vector<std::int32_t> OffsetsFor(const std::string& names) {
 }
 
 void ExpectSameAsRule(const std::string& names, const std::string& text, const std::string& what) {
-    // Both ways of scanning the names (where the processor has no vectors, both are the portable one).
-    for (TNameScan scan : {TNameScan::Best, TNameScan::Portable}) {
-        const TNameHits hits(names, text, scan);
-        for (std::int32_t o : OffsetsFor(names))
-            ASSERT_EQ(hits.Holds(o), RuleHolds(names, text, o))
-                << what << " text \"" << text << "\" offset " << o << " scan " << static_cast<int>(scan);
-    }
+    const TSearchCriteria criteria = NameCriteria(text);
+    const TNameHits hits(names, TNameTest(criteria));
+    for (std::int32_t o : OffsetsFor(names))
+        ASSERT_EQ(hits.Holds(o), RuleHolds(names, text, o)) << what << " text \"" << text << "\" offset " << o;
 }
 
 TEST(NameHits, TrickyNamesAgreeWithTheRule) {
