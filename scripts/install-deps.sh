@@ -14,8 +14,9 @@ group_packages() {
     # Running the browser built here: Qt's X11 and Wayland platform plugins (qt6-base-dev brings
     # them today, a lighter build set may not).
     run) echo qt6-qpa-plugins ;;
-    # The test suites: GoogleTest, and strace for the check that the programs never write.
-    test) echo libgtest-dev strace ;;
+    # The test suites: GoogleTest, a JSON parser to read find --format json back, and strace for
+    # the check that the programs never write.
+    test) echo libgtest-dev nlohmann-json3-dev strace ;;
     # scripts/bench.sh: the tools the figures are set beside.
     bench) echo ripgrep sqlite3 ;;
     # The package check: cpack's DEB generator (dpkg-shlibdeps, file), lintian, the desktop entry,

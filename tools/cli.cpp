@@ -8,6 +8,9 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #ifndef PHONEBOOK_VERSION
 #define PHONEBOOK_VERSION "unknown"
@@ -22,6 +25,10 @@ void AddFind(CLI::App& app, TFindOptions& o, std::function<int()>& run) {
     find->add_option("--order", o.Order, "Order of the list (default: the file order)")
         ->check(CLI::IsMember({"phone", "name", "address"}));
     find->add_flag("--count", o.Count, "Print only the number of matches");
+    find->add_option("--format", o.Format, "Output: tsv (TAB-separated), csv (RFC 4180) or json (JSON Lines)")
+        ->check(CLI::IsMember({"tsv", "csv", "json"}))
+        ->capture_default_str();
+    CLI::Option* header = find->add_flag("--header", o.Header, "First a line of the column names (tsv and csv)");
 
     CLI::Option_group* query = find->add_option_group("query", "What to look for: exactly one of these");
     query->add_option("--phone", o.Phone, "Phone number, such as 12-34-56; 00-00-00 lists everything");
@@ -33,9 +40,11 @@ void AddFind(CLI::App& app, TFindOptions& o, std::function<int()>& run) {
 
     CLI::Option* house = find->add_option("--house", o.House, "House, such as 33-А (with --street)");
     CLI::Option* kvart = find->add_option("--kvart", o.Kvart, "Apartment (with --street)");
-    find->callback([&o, &run, street, number, house, kvart] {
+    find->callback([&o, &run, street, number, house, kvart, header] {
         if ((*house || *kvart) && !*street && !*number)
             throw CLI::ValidationError("--house and --kvart", "need --street or --street-number");
+        if (*header && o.Format == "json")
+            throw CLI::ValidationError("--header", "has no meaning with --format json");
         run = [&o] { return RunFind(o); };
     });
 }
@@ -51,18 +60,57 @@ void AddSample(CLI::App& app, TSampleOptions& o, std::function<int()>& run) {
     sample->callback([&o, &run] { run = [&o] { return RunSample(o); }; });
 }
 
+// CLI11 checks what is required before it looks at what is left over, so an unknown subcommand or
+// option would be reported as a missing one. The leftovers are looked at first and named.
+int UsageError(const CLI::App& app, const CLI::ParseError& e) {
+    const CLI::App* where = &app;
+    std::vector<std::string> extra = app.remaining(false);
+    for (const CLI::App* sub : app.get_subcommands()) {
+        if (extra.empty()) {
+            where = sub;
+            extra = sub->remaining(false);
+        }
+    }
+    if (extra.empty() || e.get_exit_code() == 0)  // no leftovers, or --help or --version
+        return app.exit(e) == 0 ? 0 : 2;
+    const std::string& first = extra.front();
+    std::string text;
+    if (!first.empty() && first[0] == '-')
+        text = "Unknown option " + first + (where == &app ? std::string() : " for " + where->get_name());
+    else if (where == &app)
+        text = "Unknown subcommand " + first + ": expected one of find, streets, export, diff, sample, build, check";
+    else
+        text = "Unexpected argument " + first + " for " + where->get_name();
+    std::fprintf(stderr, "%s\nRun with --help for more information.\n", text.c_str());
+    return 2;
+}
+
 }  // namespace
 
 int RunCli(int argc, char** argv) {
     CLI::App app("Телефоны города Гранитска: search, make and check the directory's data files",
                  "phonebook-cli");
-    app.set_version_flag("--version", std::string("phonebook-cli ") + PHONEBOOK_VERSION);
+    app.set_version_flag("-V,--version", std::string("phonebook-cli ") + PHONEBOOK_VERSION);
     app.require_subcommand(1);
 
     std::function<int()> run;
     TFindOptions find;
     TSampleOptions sample;
     AddFind(app, find, run);
+
+    std::string streetsDir;
+    std::optional<std::string> streetsText;
+    CLI::App* streets = app.add_subcommand("streets", "List the streets of Address.dbs, numbered from 1 (UTF-8)");
+    streets->add_option("--dir", streetsDir, "Folder of the five data files (default: the current directory)");
+    streets->add_option("TEXT", streetsText, "Only the streets that contain this text, ignoring case");
+    streets->callback([&] { run = [&] { return RunStreets(streetsDir, streetsText); }; });
+
+    std::string exportDir;
+    CLI::App* exportCommand =
+        app.add_subcommand("export", "Write the whole directory as the CSV that build reads, in file order");
+    exportCommand->add_option("--dir", exportDir, "Folder of the five data files (default: the current directory)");
+    exportCommand->callback([&] { run = [&] { return RunExport(exportDir); }; });
+
     AddSample(app, sample, run);
 
     std::string buildOut, buildCsv;
@@ -80,8 +128,7 @@ int RunCli(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        int code = app.exit(e);
-        return code == 0 ? 0 : 2;
+        return UsageError(app, e);
     }
     if (!run)
         return 2;

@@ -7,6 +7,8 @@
 #include "search/choice.h"
 #include "search/criteria.h"
 #include "search/search.h"
+#include "tools/cli_directory.h"
+#include "tools/listing.h"
 #include "tools/output_buffer.h"
 #include "tools/typed_text.h"
 
@@ -15,24 +17,54 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-void Message(const std::string& text) {
-    std::fputs(text.c_str(), stderr);
-    std::fputc('\n', stderr);
+// The street lines that equal name ignoring case (all of them, or only the first); numbers of the
+// dialog's list, 0-based.
+std::vector<int> StreetItems(const TStringList& streets, std::string_view name, bool whole, bool firstOnly) {
+    std::vector<int> items;
+    const std::string wanted = FoldCase(name);
+    for (int i = 0; i < streets.Count(); ++i) {
+        const std::string line = FoldCase(streets[i]);
+        if (whole ? line == wanted : line.find(wanted) != std::string::npos) {
+            items.push_back(i);
+            if (firstOnly)
+                break;
+        }
+    }
+    return items;
 }
 
-// The first line of the streets equal to name, as a 0-based item of the dialog's list; -1 when none.
+// The first line of the streets equal to name ignoring case, as a 0-based item of the dialog's list;
+// -1 when none.
 int StreetItem(const TDirectoryStore& store, const std::string& utf8Name) {
     std::optional<std::string> name = EncodeTyped(utf8Name, false);
     if (!name)
         return -1;
-    const TStringList& streets = store.Streets();
-    for (int i = 0; i < streets.Count(); ++i)
-        if (streets[i] == *name)
-            return i;
-    return -1;
+    std::vector<int> items = StreetItems(store.Streets(), *name, true, true);
+    return items.empty() ? -1 : items.front();
+}
+
+// "Unknown street: NAME", with the lines that contain it when there are a few.
+std::string UnknownStreetMessage(const TDirectoryStore& store, const std::string& utf8Name) {
+    std::string text = "Unknown street: " + utf8Name;
+    std::optional<std::string> name = EncodeTyped(utf8Name, false);
+    if (!name || name->empty())
+        return text;
+    std::vector<int> items = StreetItems(store.Streets(), *name, false, false);
+    constexpr std::size_t kSuggested = 5;
+    for (std::size_t i = 0; i < items.size() && i < kSuggested; ++i)
+        text += (i == 0 ? "\nStreets that contain it: " : "; ") + Win1251ToUtf8(store.Streets()[items[i]]);
+    if (items.size() > kSuggested)
+        text += "; ...";
+    return text;
+}
+
+TListFormat FormatOf(const std::string& name) {
+    return name == "csv" ? TListFormat::Csv : name == "json" ? TListFormat::Json : TListFormat::Tsv;
 }
 
 TDialogFields Fields(const TFindOptions& o, const TDirectoryStore& store) {
@@ -59,34 +91,14 @@ TDialogFields Fields(const TFindOptions& o, const TDirectoryStore& store) {
     return f;
 }
 
-// The six columns as the grid shows them, decoded for the terminal, one cell buffer for all.
-bool List(const TDirectoryStore& store, const TChoice& choice) {
-    TOutputBuffer out(stdout);
-    std::span<const TAddressRecord> records = store.Records();
-    std::string cell;
-    for (std::int32_t recNo : choice.Items()) {
-        const TAddressRecord& r = records[static_cast<std::size_t>(recNo)];
-        for (int column = 0; column < kColumnCount; ++column) {
-            cell.clear();
-            AppendRecordCellText(cell, store, r, column);
-            out.PutWin1251(cell);
-            out.Put(column + 1 < kColumnCount ? '\t' : '\n');
-        }
-    }
-    out.Flush();
-    return out.Good();
-}
-
 }  // namespace
 
 int RunFind(const TFindOptions& o) {
+    if (!CheckDirArgument(o.Dir))
+        return 2;
     TDirectoryStore store;
-    try {
-        store.LoadDirectory(o.Dir);
-    } catch (const Exception& e) {
-        // What loaded stays; the search runs on it, as the browser's does.
-        Message(ExceptionDisplayText(e.Message()));
-    }
+    // What loaded stays; the search runs on it, as the browser's does, but the exit code tells.
+    const bool loaded = LoadDirectoryShowingErrors(store, o.Dir);
     if (o.Order == "name")
         store.SetOrder(skName);
     else if (o.Order == "address")
@@ -99,7 +111,7 @@ int RunFind(const TFindOptions& o) {
         TDialogFields fields = Fields(o, store);
         TSearchCriteria criteria = ReadCriteria(fields);
         if (o.Street && !o.StreetNumber && fields.StreetIndex < 0) {
-            Message("Unknown street: " + *o.Street);
+            Message(UnknownStreetMessage(store, *o.Street));
             return 2;
         }
         SearchDirectory(store, criteria, choice);
@@ -114,15 +126,65 @@ int RunFind(const TFindOptions& o) {
         std::printf("%d\n", choice.GetCount());
         written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     } else {
-        written = List(store, choice);
+        written = WriteRows(stdout, store, choice.Items(), FormatOf(o.Format), o.Header);
     }
     if (!written) {
         Message(std::string("Cannot write the list: ") + std::strerror(errno));
         return 2;
     }
-    if (choice.GetCount() == 0) {
+    if (choice.GetCount() == 0)
         Message("Записей с такими данными не найдено");
-        return 1;
+    if (!loaded)
+        return 2;
+    return choice.GetCount() == 0 ? 1 : 0;
+}
+
+int RunStreets(const std::string& dir, const std::optional<std::string>& text) {
+    if (!CheckDirArgument(dir))
+        return 2;
+    // Only Address.dbs is needed; it is read as the store reads it.
+    TStringList streets;
+    bool loaded = true;
+    try {
+        streets.LoadFromFile(ShownPath(dir, kStreetsFile));
+    } catch (const Exception& e) {
+        Message(ExceptionDisplayText(e.Message()));
+        loaded = false;
     }
-    return 0;
+    std::vector<int> items;
+    if (text) {
+        // A text Windows-1251 cannot hold is in no line.
+        if (std::optional<std::string> bytes = EncodeTyped(*text, false))
+            items = StreetItems(streets, *bytes, false, false);
+    } else {
+        for (int i = 0; i < streets.Count(); ++i)
+            items.push_back(i);
+    }
+    TOutputBuffer out(stdout);
+    char number[16];
+    for (int i : items) {
+        int n = std::snprintf(number, sizeof number, "%d\t", i + 1);
+        out.Put(std::string_view(number, static_cast<std::size_t>(n)));
+        out.PutWin1251(streets[i]);
+        out.Put('\n');
+    }
+    out.Flush();
+    if (!out.Good()) {
+        Message(std::string("Cannot write the list: ") + std::strerror(errno));
+        return 2;
+    }
+    if (items.empty())
+        Message(text ? "No street contains: " + *text : std::string("No streets in ") + ShownPath(dir, kStreetsFile));
+    if (!loaded)
+        return 2;
+    return items.empty() ? 1 : 0;
+}
+
+int RunExport(const std::string& dir) {
+    TFindOptions o;
+    o.Dir = dir;
+    o.Phone = "00-00-00";
+    o.Format = "csv";
+    o.Header = true;
+    return RunFind(o);
 }

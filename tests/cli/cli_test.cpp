@@ -1,15 +1,11 @@
 #include "directory/directory_store.h"
 #include "directory/record_text.h"
+#include "cli_run.h"
 #include "support/directory_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <initializer_list>
@@ -17,55 +13,9 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TRun {
-    int Exit = -1;
-    std::string Out;
-    std::string Err;
-};
-
-// Runs phonebook-cli with args (no shell between), in the folder cwd when given.
-TRun Cli(const std::vector<std::string>& args, const fs::path& cwd = {}) {
-    TTempDir scratch;
-    const fs::path out = scratch / "stdout", err = scratch / "stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (!cwd.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    std::vector<char*> argv{const_cast<char*>(PHONEBOOK_CLI)};
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    TRun run;
-    if (posix_spawn(&pid, PHONEBOOK_CLI, &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.Out = ReadBytes(out);
-    run.Err = ReadBytes(err);
-    return run;
-}
-
-// The first column of each line: the phones, in the order listed.
-std::vector<std::string> Phones(const std::string& out) {
-    std::vector<std::string> phones;
-    for (std::size_t pos = 0; pos < out.size();) {
-        std::size_t nl = out.find('\n', pos);
-        phones.push_back(out.substr(pos, out.find('\t', pos) - pos));
-        pos = nl == std::string::npos ? out.size() : nl + 1;
-    }
-    return phones;
-}
 
 const std::string kNotFound = "Записей с такими данными не найдено\n";
 
@@ -135,20 +85,97 @@ TEST_F(FindTest, BadUsageIsExitTwo) {
 TEST_F(FindTest, LoadErrorsComeFirstAndTheSearchStillRuns) {
     fs::remove(dir_ / "Address.dbs");
     TRun r = Cli({"find", "--dir", Dir(), "--phone", "33-33-33"});
-    EXPECT_EQ(r.Exit, 0);
-    EXPECT_EQ(r.Err, "Cannot open file Address.dbs.\n");
+    EXPECT_EQ(r.Exit, 2);  // as grep does for a file it could not read
+    EXPECT_EQ(r.Err, "Cannot open file " + Dir() + "/Address.dbs.\n");
     EXPECT_EQ(r.Out, "333333\tООО \"ГРАНИТ\"\t\t2\t0\t14\n");  // the street has no line now
 
-    r = Cli({"find", "--dir", (dir_ / "nowhere").string(), "--phone", "0"});
-    EXPECT_EQ(r.Exit, 1);
-    EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err, "Cannot open file Address.dbd.\n" + kNotFound);
-
-    // Without --dir the directory is the current one.
+    // Without --dir the directory is the current one, and the name is bare.
     r = Cli({"find", "--phone", "44-44-44"}, dir_.Path());
-    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Exit, 2);
     EXPECT_EQ(r.Err, "Cannot open file Address.dbs.\n");
     EXPECT_EQ(Phones(r.Out), std::vector<std::string>{"444444"});
+}
+
+TEST_F(FindTest, FolderErrorsLoadErrorsAndTheNewRules) {
+    fs::create_directories(dir_ / "part");
+    for (const char* f : {"Address.dbd", "Address.dbn"})
+        fs::copy_file(dir_ / f, dir_ / "part" / f);
+    WriteBytes(dir_ / "plain.txt", "x");
+    const std::string part = (dir_ / "part").string();
+    const std::string header = "phone\tname\tstreet\thouse\tkvart\tindex\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, err;
+        int exit;
+    };
+    const Case cases[] = {
+        // A folder that is not there, or not a folder: nothing is loaded, nothing printed.
+        {{"find", "--dir", Dir() + "/nowhere", "--phone", "0"}, "", "No such folder: " + Dir() + "/nowhere\n", 2},
+        {{"find", "--dir", Dir() + "/plain.txt", "--count", "--phone", "0"}, "",
+         "Not a folder: " + Dir() + "/plain.txt\n", 2},
+        {{"streets", "--dir", Dir() + "/nowhere"}, "", "No such folder: " + Dir() + "/nowhere\n", 2},
+        {{"export", "--dir", Dir() + "/nowhere"}, "", "No such folder: " + Dir() + "/nowhere\n", 2},
+        // A load error: the search runs, prints as before, and the exit code is 2.
+        {{"find", "--dir", part + "/", "--count", "--phone", "0"}, "5\n", "Cannot open file " + part + "/Address.dbs.\n", 2},
+        {{"find", "--dir", part, "--phone", "12-34-56"}, "",
+         "Cannot open file " + part + "/Address.dbs.\n" + kNotFound, 2},
+        {{"streets", "--dir", part}, "",
+         "Cannot open file " + part + "/Address.dbs.\nNo streets in " + part + "/Address.dbs\n", 2},
+        // Streets ignore case, letters of Windows-1251 one to one.
+        {{"find", "--dir", Dir(), "--count", "--street", "ленина УЛ."}, "4\n", "", 0},
+        {{"find", "--dir", Dir(), "--count", "--street", "мИРА ПР-Т", "--house", "2"}, "1\n", "", 0},
+        {{"find", "--dir", Dir(), "--street", "ени"}, "", "Unknown street: ени\nStreets that contain it: Ленина ул.\n", 2},
+        // --header: also when nothing matches; --count prints only the number in every format.
+        {{"find", "--dir", Dir(), "--header", "--phone", "12-34-56"}, header, kNotFound, 1},
+        {{"find", "--dir", Dir(), "--header", "--format", "csv", "--phone", "12-34-56"},
+         "phone,name,street,house,kvart,index\n", kNotFound, 1},
+        {{"find", "--dir", Dir(), "--header", "--phone", "44-44-44"}, header + "444444\tЁЖИКОВ П.П.\tЛенина ул.\t33-А\t7\t14\n",
+         "", 0},
+        {{"find", "--dir", Dir(), "--count", "--header", "--format", "csv", "--name", "ИВАН"}, "2\n", "", 0},
+        {{"find", "--dir", Dir(), "--count", "--format", "json", "--name", "ИВАН"}, "2\n", "", 0},
+        // The streets command: numbered lines, those containing the text ignoring case, or none.
+        {{"streets", "--dir", Dir()}, "1\tЛенина ул.\n2\tМира пр-т\n", "", 0},
+        {{"streets", "--dir", Dir(), "ПР-"}, "2\tМира пр-т\n", "", 0},
+        {{"streets", "--dir", Dir(), "невский"}, "", "No street contains: невский\n", 1},
+        {{"streets", "--dir", Dir(), "日本"}, "", "No street contains: 日本\n", 1},
+    };
+    for (const Case& c : cases) {
+        TRun r = Cli(c.args);
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EQ(r.Exit, c.exit);
+        EXPECT_EQ(r.Out, c.out);
+        EXPECT_EQ(r.Err, c.err);
+    }
+}
+
+TEST(CliTest, UsageErrorsNameWhatIsWrong) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"fnd"}, "Unknown subcommand fnd"},
+        {{"--frobnicate"}, "Unknown option --frobnicate"},
+        {{"find", "--frobnicate", "--phone", "0"}, "Unknown option --frobnicate for find"},
+        {{"find", "--frobnicate"}, "Unknown option --frobnicate for find"},  // before the missing query
+        {{"find", "--phone", "0", "extra"}, "Unexpected argument extra for find"},
+        {{"find", "--format", "xml", "--phone", "0"}, "--format"},
+        {{"find", "--format", "json", "--header", "--phone", "0"}, "--header"},
+        {{"streets", "a", "b"}, "Unexpected argument b for streets"},
+        {{}, "A subcommand is required"},
+    };
+    for (const Case& c : cases) {
+        TRun r = Cli(c.args);
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EQ(r.Exit, 2);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_NE(r.Err.find(c.err), std::string::npos) << r.Err;
+    }
+    for (const char* flag : {"-V", "--version"}) {
+        TRun r = Cli({flag});
+        EXPECT_EQ(r.Exit, 0);
+        EXPECT_EQ(r.Out, std::string("phonebook-cli ") + PHONEBOOK_VERSION + "\n");
+    }
 }
 
 TEST_F(FindTest, EachKindInEachOrder) {
@@ -185,7 +212,7 @@ TEST_F(FindTest, EachKindInEachOrder) {
 }
 
 TEST(CliTest, HelpForEachSubcommandAndVersion) {
-    for (const char* sub : {"find", "sample", "build", "check"}) {
+    for (const char* sub : {"find", "streets", "export", "sample", "build", "check"}) {
         TRun r = Cli({sub, "--help"});
         EXPECT_EQ(r.Exit, 0) << sub;
         EXPECT_NE(r.Out.find(std::string("phonebook-cli ") + sub), std::string::npos) << r.Out;

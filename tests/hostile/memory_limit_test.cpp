@@ -159,7 +159,7 @@ TEST_F(MemoryLimit, PhonebookCliFindShowsTheErrorAndSearchesAnEmptyDirectory) {
         },
         &exitCode);
     EXPECT_EQ(shown, std::string(kOutOfMemory) + "\nЗаписей с такими данными не найдено\n");
-    EXPECT_EQ(exitCode, 1);  // nothing found
+    EXPECT_EQ(exitCode, 2);  // nothing found, after a load error
 }
 #endif
 

@@ -1,0 +1,124 @@
+// find's three formats hold the same six texts: csv read back by a CSV parser and json line by
+// line by a JSON parser, each compared with tsv.
+#include "cli_run.h"
+#include "support/directory_fixture.h"
+
+#include <csv.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using TRows = std::vector<std::vector<std::string>>;
+
+TRows FromTsv(const std::string& text) {
+    TRows rows;
+    for (const std::string& line : Lines(text)) {
+        std::vector<std::string> fields;
+        for (std::size_t pos = 0;;) {
+            std::size_t tab = line.find('\t', pos);
+            fields.push_back(line.substr(pos, tab == std::string::npos ? std::string::npos : tab - pos));
+            if (tab == std::string::npos)
+                break;
+            pos = tab + 1;
+        }
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+// libcsv in its strict mode, which refuses a quote inside an unquoted field.
+TRows FromCsv(const std::string& text) {
+    struct TState {
+        TRows rows;
+        std::vector<std::string> fields;
+    } state;
+    csv_parser parser;
+    csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL);
+    csv_set_space_func(&parser, [](unsigned char) { return 0; });
+    auto onField = [](void* data, std::size_t length, void* self) {
+        static_cast<TState*>(self)->fields.emplace_back(static_cast<const char*>(data), length);
+    };
+    auto onRecord = [](int, void* self) {
+        auto* s = static_cast<TState*>(self);
+        s->rows.push_back(std::move(s->fields));
+        s->fields.clear();
+    };
+    EXPECT_EQ(csv_parse(&parser, text.data(), text.size(), onField, onRecord, &state), text.size());
+    EXPECT_EQ(csv_fini(&parser, onField, onRecord, &state), 0);
+    csv_free(&parser);
+    return state.rows;
+}
+
+TRows FromJson(const std::string& text) {
+    TRows rows;
+    for (const std::string& line : Lines(text)) {
+        nlohmann::ordered_json object = nlohmann::ordered_json::parse(line);
+        std::vector<std::string> keys, fields;
+        for (const auto& [key, value] : object.items()) {
+            keys.push_back(key);
+            const bool number = key == "phone" || key == "kvart" || key == "index";
+            EXPECT_EQ(value.is_number_integer(), number) << key << " in " << line;
+            fields.push_back(number ? std::to_string(value.get<long long>()) : value.get<std::string>());
+        }
+        EXPECT_EQ(keys, (std::vector<std::string>{"phone", "name", "street", "house", "kvart", "index"}));
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+TEST(FormatTest, CsvAndJsonReadBackAsTsv) {
+    TTempDir dir;
+    WriteDirectory(dir.Path(),
+                   {
+                       {123456, Cp1251("ООО \"ГРАНИТ, И К\""), 1, Cp1251("33-А"), 5, 14},
+                       {-1, "back\\slash \"quoted\"", 2, "", -1, -32768},
+                       {7, std::string("tab\there\r\nline\x98\x7f", 17), 3, "1,2", 32767, 0},  // street 3 has no line
+                       {222222, Cp1251("ЁЖИКОВ П.П."), 1, "\"", 0, 1},
+                       {333333, "", 2, "10", 1, 2},
+                   },
+                   {Cp1251("Ленина ул."), Cp1251("Мира, пр-т \"Новый\"")});
+    const std::vector<std::string> query = {"find", "--dir", dir.Path().string(), "--phone", "0"};
+    auto run = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args = query;
+        args.insert(args.end(), extra.begin(), extra.end());
+        TRun r = Cli(args);
+        EXPECT_EQ(r.Exit, 0) << r.Err;
+        return r.Out;
+    };
+    const TRows tsv = FromTsv(run({}));
+    ASSERT_EQ(tsv.size(), 5u);
+    EXPECT_EQ(tsv[1], (std::vector<std::string>{"-1", "back\\slash \"quoted\"", "Мира, пр-т \"Новый\"", "", "-1", "-32768"}));
+    EXPECT_EQ(tsv[2][1], "tab here  line\xEF\xBF\xBD\x7f");  // control bytes as spaces, 0x98 as U+FFFD
+    EXPECT_EQ(tsv[2][2], "");
+
+    const std::string csv = run({"--format", "csv"});
+    EXPECT_EQ(FromCsv(csv), tsv);
+    // Quoted only where a comma or a quote asks for it.
+    EXPECT_EQ(Lines(csv)[0], "123456,\"ООО \"\"ГРАНИТ, И К\"\"\",Ленина ул.,33-А,5,14");
+    EXPECT_EQ(Lines(csv)[4], "333333,,\"Мира, пр-т \"\"Новый\"\"\",10,1,2");
+
+    EXPECT_EQ(FromJson(run({"--format", "json"})), tsv);
+
+    // With --header the first line names the columns, the rest is the same.
+    TRows withHeader = FromCsv(run({"--format", "csv", "--header"}));
+    ASSERT_FALSE(withHeader.empty());
+    EXPECT_EQ(withHeader.front(), (std::vector<std::string>{"phone", "name", "street", "house", "kvart", "index"}));
+    withHeader.erase(withHeader.begin());
+    EXPECT_EQ(withHeader, tsv);
+    TRows tsvHeader = FromTsv(run({"--header"}));
+    ASSERT_FALSE(tsvHeader.empty());
+    EXPECT_EQ(tsvHeader.front(), (std::vector<std::string>{"phone", "name", "street", "house", "kvart", "index"}));
+    tsvHeader.erase(tsvHeader.begin());
+    EXPECT_EQ(tsvHeader, tsv);
+
+    // export is the csv with its header, in file order.
+    TRun exported = Cli({"export", "--dir", dir.Path().string()});
+    EXPECT_EQ(exported.Exit, 0);
+    EXPECT_EQ(exported.Out, run({"--format", "csv", "--header"}));
+}
+
+}  // namespace

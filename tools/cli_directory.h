@@ -1,0 +1,26 @@
+#pragma once
+// What the commands that read a directory share: the --dir checks, the load with its messages, and
+// street lines compared as the search dialog's street box compares them.
+
+#include "directory/directory_store.h"
+
+#include <string>
+#include <string_view>
+
+// A message on stderr, one line.
+void Message(const std::string& text);
+
+// The path of a data file as it is opened: the bare name without a folder, else the folder and the
+// name joined with one "/".
+std::string ShownPath(const std::string& dir, std::string_view fileName);
+
+// True when dir is empty (the current directory) or names a folder; else says so on stderr.
+bool CheckDirArgument(const std::string& dir);
+
+// Loads the directory of dir; every error goes to stderr naming the path as opened. True when all
+// three files loaded; what loaded stays usable either way.
+bool LoadDirectoryShowingErrors(TDirectoryStore& store, const std::string& dir);
+
+// Windows-1251 bytes with every letter as its capital, one character to one, as the street box
+// compares them.
+std::string FoldCase(std::string_view bytes);
