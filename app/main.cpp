@@ -19,6 +19,9 @@ int main(int argc, char* argv[]) {
     // to the main window's caption.
     QApplication::setApplicationName(QStringLiteral("Телефоный справочник"));
     QApplication::setWindowIcon(PhonebookIcon());
+    // The installed desktop entry and icons carry this id; Wayland and the X11 task bars match the
+    // window to them by it.
+    QApplication::setDesktopFileName(QStringLiteral(PHONEBOOK_APP_ID));
 
     try {
         Form1 = new TForm1;
