@@ -101,6 +101,8 @@ int CheckIndex(const std::string& dir, const char* name, std::int32_t n) {
     TFinding outside(std::string(name) + ": entries outside 0 to " + std::to_string(n - 1), "positions");
     TFinding repeated(std::string(name) + ": records repeated in the order");
     TFinding missing(std::string(name) + ": records missing from the order");
+    // How often each record occurs, stopped at two: enough to tell missing, once and repeated
+    // apart, and a byte a record does not wrap however often an order names it.
     std::vector<std::uint8_t> seen(static_cast<std::size_t>(n));
     for (std::size_t i = 0; i < have; ++i) {
         std::int32_t r = entries[i];
@@ -108,7 +110,8 @@ int CheckIndex(const std::string& dir, const char* name, std::int32_t n) {
             outside.Add(static_cast<std::int64_t>(i), "entry " + std::to_string(r));
             continue;
         }
-        if (seen[static_cast<std::size_t>(r)]++ == 1)
+        std::uint8_t& times = seen[static_cast<std::size_t>(r)];
+        if (times < 2 && ++times == 2)
             repeated.Add(r);
     }
     for (std::size_t r = 0; r < seen.size(); ++r)

@@ -343,6 +343,25 @@ TEST(CheckTest, SoundAndEachKindOfBreak) {
     EXPECT_NE(r.Out.find("Address.iad: cannot be opened"), std::string::npos) << r.Out;
 }
 
+// An order that names one record more often than a small counter holds: record 0 occurs 256 times,
+// which must neither count as missing nor hide that records 2 to 256 are.
+TEST(CheckTest, ARecordNamedManyTimesIsRepeatedNotMissing) {
+    TTempDir dir;
+    std::vector<TFixtureEntry> entries(257, {1, "A", 1, "1", 1, 1});
+    std::vector<std::int32_t> byName(257, 0), byAddress(257);
+    byName[256] = 1;
+    for (std::int32_t i = 0; i < 257; ++i)
+        byAddress[static_cast<std::size_t>(i)] = i;
+    WriteDirectory(dir.Path(), entries, {"S"}, byAddress, byName);
+    TRun r = Cli({"check", dir.Path().string()});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Out.find("Address.ina: records repeated in the order: 1 (records 0)\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("Address.ina: records missing from the order: 255 (records 2, 3, 4, 5, 6, ...)\n"),
+              std::string::npos)
+        << r.Out;
+    EXPECT_EQ(r.Out.find("Address.iad:"), std::string::npos) << r.Out;
+}
+
 // A file whose end cannot be found (a link to a procfs file) is reported as unreadable, never with
 // a size of -1; a records file beyond the record numbers is reported by its count.
 TEST(CheckTest, FilesWithoutAFindableEndAndTooManyRecords) {
