@@ -9,16 +9,12 @@ namespace {
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 }
 
-[[noreturn]] void ThrowArrayTooLarge() {
-    throw EOutOfMemory("Out of memory: the directory is too large for this computer");
-}
-
 TRawPages::TRawPages(std::size_t bytes) {
     if (bytes == 0)
         return;
     void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED)
-        ThrowArrayTooLarge();
+        ThrowOutOfMemory();
 #ifdef MADV_HUGEPAGE
     if (bytes >= kHugePage)
         ::madvise(p, bytes, MADV_HUGEPAGE);

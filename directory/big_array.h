@@ -4,6 +4,8 @@
 // the system has them (page faults are most of the cost of filling hundreds of megabytes), and goes
 // back to the kernel whole when released, so a freed table never lingers in the heap.
 
+#include "directory/exceptions.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -23,7 +25,6 @@ public:
     TRawPages& operator=(const TRawPages&) = delete;
 
     void* Data() const { return data_; }
-    std::size_t Bytes() const { return bytes_; }
     // Keeps the first bytes and gives the whole pages beyond them back to the system.
     void Shrink(std::size_t bytes);
 
@@ -66,11 +67,9 @@ private:
     std::size_t size_ = 0;
 };
 
-[[noreturn]] void ThrowArrayTooLarge();
-
 template <class T>
 std::size_t TBigArray<T>::Checked(std::size_t n) {
     if (n > SIZE_MAX / sizeof(T))
-        ThrowArrayTooLarge();
+        ThrowOutOfMemory();
     return n;
 }

@@ -40,7 +40,7 @@ void TDirectoryStore::LoadDirectory(const std::filesystem::path& folder) {
         LoadStreets(folder);
     } catch (const std::bad_alloc&) {
         Release();
-        ThrowArrayTooLarge();
+        ThrowOutOfMemory();
     } catch (const EOutOfMemory&) {
         Release();
         throw;

@@ -35,6 +35,9 @@ public:
     using Exception::Exception;
 };
 
+// Raises EOutOfMemory with the message every directory array that cannot be had gives.
+[[noreturn]] void ThrowOutOfMemory();
+
 // The text every error box and the command line show for a message: a full stop is added when the
 // message is not empty and its last byte's code is above that of ".".
 std::string ExceptionDisplayText(std::string_view message);

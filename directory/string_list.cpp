@@ -8,11 +8,6 @@ void TStringList::Add(std::string_view s) {
     text_.append(s);
 }
 
-void TStringList::AddStrings(const TStringList& other) {
-    for (int i = 0; i < other.Count(); ++i)
-        Add(other.Strings(i));
-}
-
 void TStringList::Clear() {
     text_.clear();
     spans_.clear();

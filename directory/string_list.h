@@ -19,7 +19,6 @@ public:
     std::string_view operator[](int i) const { return Strings(i); }
 
     void Add(std::string_view s);
-    void AddStrings(const TStringList& other);
     void Clear();
 
     // Replaces the contents with the lines of bytes (see SetText).

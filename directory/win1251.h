@@ -23,4 +23,3 @@ char16_t UpperChar(char16_t c);
 std::u16string UpperText(std::u16string_view text);
 
 std::u16string Utf8ToUtf16(std::string_view text, bool* valid = nullptr);
-std::string Utf16ToUtf8(std::u16string_view text);

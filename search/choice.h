@@ -6,17 +6,8 @@
 #include <cstdint>
 #include <span>
 
-// One link of a match chain.
-struct TChoiceNode {
-    std::int32_t RecNo = 0;
-    TChoiceNode* Next = nullptr;
-};
-
 class TChoice {
 public:
-    // Replaces the selection with the chain's record numbers, first node first; does not take
-    // over the chain. An empty chain (nullptr) gives a selection of 0 entries.
-    void Fill(const TChoiceNode* first);
     // Replaces the selection with an array already built at its exact size.
     void Assign(TBigArray<std::int32_t>&& items);
     // The record number at index, or -1 when index is below 0 or not below the count.

@@ -158,6 +158,6 @@ void SearchDirectory(const TDirectoryStore& store, const TSearchCriteria& criter
         choice.Assign(store.IsFileOrder() ? CollectInFileOrder(map, matches)
                                           : CollectInOrder(store.Order(), map, matches));
     } catch (const std::bad_alloc&) {
-        ThrowArrayTooLarge();
+        ThrowOutOfMemory();
     }
 }

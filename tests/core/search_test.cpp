@@ -139,19 +139,21 @@ TEST_F(MatchTest, PhoneRule) {
     EXPECT_FALSE(RecordMatches(c, rec, names));
 }
 
-TEST(Choice, FillGetAndCountAtTheirBounds) {
+TEST(Choice, AssignGetAndCountAtTheirBounds) {
     TChoice choice;
     EXPECT_EQ(choice.GetCount(), 0);
     EXPECT_EQ(choice.Get(0), -1);
-    TChoiceNode c{30, nullptr}, b{20, &c}, a{10, &b};
-    choice.Fill(&a);
+    TBigArray<std::int32_t> items(3);
+    items[0] = 10;
+    items[1] = 20;
+    items[2] = 30;
+    choice.Assign(std::move(items));
     EXPECT_EQ(choice.GetCount(), 3);
     EXPECT_EQ(choice.Get(0), 10);
     EXPECT_EQ(choice.Get(2), 30);
-    EXPECT_EQ(a.Next, &b);  // the chain is not taken over
     for (std::int32_t bad : {-1, 3, 4, INT32_MAX, INT32_MIN})
         EXPECT_EQ(choice.Get(bad), -1) << bad;
-    choice.Fill(nullptr);
+    choice.Assign(TBigArray<std::int32_t>(0));
     EXPECT_EQ(choice.GetCount(), 0);
     EXPECT_EQ(choice.Get(0), -1);
 }

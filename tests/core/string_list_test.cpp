@@ -44,12 +44,11 @@ TEST(StringList, SplitsLinesByEachKindOfBreak) {
         EXPECT_EQ(Lines(c.bytes), c.lines) << c.what;
 }
 
-TEST(StringList, KeepsDuplicatesAndAppendsAnotherList) {
-    TStringList a, b;
+TEST(StringList, KeepsDuplicatesAndEmptyTexts) {
+    TStringList a;
     a.Add("X");
-    b.Add("X");
-    b.Add("");
-    a.AddStrings(b);
+    a.Add("X");
+    a.Add("");
     ASSERT_EQ(a.Count(), 3);
     EXPECT_EQ(a[1], "X");
     EXPECT_EQ(a[2], "");

@@ -29,5 +29,5 @@ TEST(Win1251, CapitalsOneToOneKeepingWhatHasNoCapitalInTheEncoding) {
     EXPECT_EQ(UpperText(u"ђѓєѕіїјљњћќўџґ"), u"ЂЃЄЅІЇЈЉЊЋЌЎЏҐ");
     EXPECT_EQ(UpperText(u"µß"), u"µß");  // their capitals are not in the encoding
     EXPECT_EQ(UpperText(u"33-а"), u"33-А");
-    EXPECT_EQ(Utf16ToUtf8(UpperText(Utf8ToUtf16("ёлка"))), "ЁЛКА");
+    EXPECT_EQ(UpperText(Utf8ToUtf16("ёлка")), u"ЁЛКА");
 }

@@ -60,12 +60,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++k;
     });
     FUZZ_CHECK(k == expected.size());
-
-    TStringList copy;
-    copy.Add("first");
-    copy.AddStrings(list);
-    FUZZ_CHECK(copy.Count() == list.Count() + 1 && copy.Strings(0) == "first");
-    for (int i = 0; i < list.Count(); ++i)
-        FUZZ_CHECK(copy.Strings(i + 1) == list.Strings(i));
     return 0;
 }
