@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes every target of tests/fuzz (or the ones named) with libFuzzer for a given time, all at once,
-# one core each (FUZZ_FORK=N: N worker processes for each target). Builds build-fuzz/ with clang, ASan
-# and UBSan. Inputs found go to the working corpus
+# one core each (FUZZ_FORK=N: N worker processes for each target). Builds build-fuzz/ (the fuzz preset:
+# clang, ASan and UBSan). Inputs found go to the working corpus
 # build-fuzz/fuzz-corpus/<target>/ (kept between runs), findings to build-fuzz/fuzz-findings/<target>/
 # and the logs to build-fuzz/fuzz-logs/. Exits 1 when any target found something.
 #
@@ -18,10 +18,9 @@ shift || true
 targets=("$@")
 [ "${#targets[@]}" -gt 0 ] || targets=(directory string_list int_convert csv_directory)
 
-build=build-fuzz
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHONEBOOK_FUZZ=ON \
-  -DPHONEBOOK_BUILD_UI=OFF -DPHONEBOOK_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j"${JOBS:-4}" --target "${targets[@]/#/fuzz_}" >/dev/null
+build=build-fuzz  # the fuzz preset's folder
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"${JOBS:-4}" --target "${targets[@]/#/fuzz_}" >/dev/null
 
 # The directory target writes its five files for every input: keep them in memory when we can.
 if [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
