@@ -4,6 +4,7 @@
 #include "directory/file_io.h"
 #include "tools/csv_directory.h"
 #include "tools/directory_image.h"
+#include "tools/quoted_input.h"
 
 #include <algorithm>
 #include <climits>
@@ -73,7 +74,7 @@ int RunBuild(const std::string& out, const std::string& csvFile) {
         std::stable_sort(csv.Errors.begin(), csv.Errors.end(),
                          [](const TCsvError& a, const TCsvError& b) { return a.Line < b.Line; });
         for (const TCsvError& e : csv.Errors)
-            std::fprintf(stderr, "%s:%lld: %s\n", csvFile.c_str(), static_cast<long long>(e.Line),
+            std::fprintf(stderr, "%s:%lld: %s\n", EscapedText(csvFile).c_str(), static_cast<long long>(e.Line),
                          e.Message.c_str());
         std::fprintf(stderr, "%zu line(s) cannot be stored; nothing was written.\n", csv.Errors.size());
         return 1;

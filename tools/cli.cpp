@@ -2,12 +2,15 @@
 
 #include "directory/exceptions.h"
 #include "tools/commands.h"
+#include "tools/quoted_input.h"
 
 #include <CLI/CLI.hpp>
 
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <iostream>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,7 +65,8 @@ void AddSample(CLI::App& app, TSampleOptions& o, std::function<int()>& run) {
 
 // CLI11 checks what is required before it looks at what is left over, so an unknown subcommand or
 // option would be reported as a missing one. The leftovers are looked at first and named.
-int UsageError(const CLI::App& app, const CLI::ParseError& e) {
+// The parser's own messages quote the arguments as given: shown as QuotedInput shows them.
+int UsageError(const CLI::App& app, const CLI::ParseError& e, const std::vector<std::string>& arguments) {
     const CLI::App* where = &app;
     std::vector<std::string> extra = app.remaining(false);
     for (const CLI::App* sub : app.get_subcommands()) {
@@ -71,9 +75,13 @@ int UsageError(const CLI::App& app, const CLI::ParseError& e) {
             extra = sub->remaining(false);
         }
     }
-    if (extra.empty() || e.get_exit_code() == 0)  // no leftovers, or --help or --version
-        return app.exit(e) == 0 ? 0 : 2;
-    const std::string& first = extra.front();
+    if (extra.empty() || e.get_exit_code() == 0) {  // no leftovers, or --help or --version
+        std::ostringstream err;
+        const int code = app.exit(e, std::cout, err);
+        std::fputs(ShownUsageMessage(err.str(), arguments).c_str(), stderr);
+        return code == 0 ? 0 : 2;
+    }
+    const std::string first = QuotedInput(extra.front());
     std::string text;
     if (!first.empty() && first[0] == '-')
         text = "Unknown option " + first + (where == &app ? std::string() : " for " + where->get_name());
@@ -128,7 +136,7 @@ int RunCli(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return UsageError(app, e);
+        return UsageError(app, e, std::vector<std::string>(argv + 1, argv + argc));
     }
     if (!run)
         return 2;
@@ -137,7 +145,7 @@ int RunCli(int argc, char** argv) {
     } catch (const Exception& e) {
         // A file that cannot be read or written, memory that cannot be had: the command did not do
         // its work, and build and sample have left the folder as it was.
-        std::fprintf(stderr, "%s\n", ExceptionDisplayText(e.Message()).c_str());
+        std::fprintf(stderr, "%s\n", TerminalSafe(ExceptionDisplayText(e.Message())).c_str());
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "Out of memory.\n");
     }

@@ -2,13 +2,15 @@
 
 #include "directory/exceptions.h"
 #include "directory/win1251.h"
+#include "tools/quoted_input.h"
 
 #include <array>
 #include <cstdio>
 #include <sys/stat.h>
 
+// Messages may name a folder or a text from the command line: nothing of them acts on the terminal.
 void Message(const std::string& text) {
-    std::fputs(text.c_str(), stderr);
+    std::fputs(TerminalSafe(text).c_str(), stderr);
     std::fputc('\n', stderr);
 }
 
@@ -23,11 +25,11 @@ bool CheckDirArgument(const std::string& dir) {
         return true;
     struct stat st {};
     if (::stat(dir.c_str(), &st) != 0) {
-        Message("No such folder: " + dir);
+        Message("No such folder: " + EscapedText(dir));
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        Message("Not a folder: " + dir);
+        Message("Not a folder: " + EscapedText(dir));
         return false;
     }
     return true;
@@ -42,7 +44,7 @@ bool LoadDirectoryShowingErrors(TDirectoryStore& store, const std::string& dir) 
         std::string text = e.Message();
         for (const char* name : {kRecordsFile, kNamesFile, kStreetsFile})
             if (text == EFOpenError(name).Message())
-                text = EFOpenError(ShownPath(dir, name)).Message();
+                text = EFOpenError(EscapedText(ShownPath(dir, name))).Message();
         Message(ExceptionDisplayText(text));
     } catch (const Exception& e) {
         Message(ExceptionDisplayText(e.Message()));

@@ -1,6 +1,7 @@
 #include "tools/csv_directory.h"
 
 #include "directory/win1251.h"
+#include "tools/quoted_input.h"
 #include "tools/typed_text.h"
 
 #include <csv.h>
@@ -174,7 +175,7 @@ private:
         if (auto phone = ParsePhone(fields_[0]))
             e.Phone = *phone;
         else
-            problem("the phone \"" + fields_[0] + "\" is not a number");
+            problem("the phone \"" + QuotedInput(fields_[0]) + "\" is not a number");
 
         auto text = [&](const std::string& field, bool capitals, std::string_view what, std::string_view forbidden,
                         std::string& into) {
@@ -195,16 +196,16 @@ private:
         text(fields_[1], true, "the name", "\0"sv, e.Name);
         text(fields_[2], false, "the street", "\0\r\n"sv, e.Street);
         if (text(fields_[3], true, "the house", "\0"sv, e.House) && e.House.size() > 9)
-            problem("the house \"" + fields_[3] + "\" is longer than 9 bytes");
+            problem("the house \"" + QuotedInput(fields_[3]) + "\" is longer than 9 bytes");
 
         if (auto kvart = ParseShort(fields_[4]))
             e.Kvart = *kvart;
         else
-            problem("the apartment \"" + fields_[4] + "\" is not a number from -32768 to 32767");
+            problem("the apartment \"" + QuotedInput(fields_[4]) + "\" is not a number from -32768 to 32767");
         if (auto index = ParseShort(fields_[5]))
             e.PostIndex = *index;
         else
-            problem("the index \"" + fields_[5] + "\" is not a number from -32768 to 32767");
+            problem("the index \"" + QuotedInput(fields_[5]) + "\" is not a number from -32768 to 32767");
 
         if (problems.empty())
             out_.Entries.push_back(std::move(e));

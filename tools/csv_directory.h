@@ -26,7 +26,7 @@ struct TCsvEntry {
 
 struct TCsvError {
     std::int64_t Line = 0;  // 1-based
-    std::string Message;    // UTF-8, without the line number
+    std::string Message;    // UTF-8, without the line number; a field it quotes is shown by QuotedInput
 };
 
 struct TCsvDirectory {

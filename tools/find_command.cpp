@@ -10,6 +10,7 @@
 #include "tools/cli_directory.h"
 #include "tools/listing.h"
 #include "tools/output_buffer.h"
+#include "tools/quoted_input.h"
 #include "tools/typed_text.h"
 
 #include <cerrno>
@@ -50,7 +51,7 @@ int StreetItem(const TDirectoryStore& store, const std::string& utf8Name) {
 
 // "Unknown street: NAME", with the lines that contain it when there are a few.
 std::string UnknownStreetMessage(const TDirectoryStore& store, const std::string& utf8Name) {
-    std::string text = "Unknown street: " + utf8Name;
+    std::string text = "Unknown street: " + QuotedInput(utf8Name);
     std::optional<std::string> name = EncodeTyped(utf8Name, false);
     if (!name || name->empty())
         return text;
@@ -117,7 +118,7 @@ int RunFind(const TFindOptions& o) {
         SearchDirectory(store, criteria, choice);
     } catch (const Exception& e) {
         // A phone or apartment that is not an integer, or no memory for the result.
-        Message(ExceptionDisplayText(e.Message()));
+        Message(ExceptionDisplayText(ShownConvertError(e.Message())));
         return 2;
     }
 
@@ -146,7 +147,8 @@ int RunStreets(const std::string& dir, const std::optional<std::string>& text) {
     TStringList streets;
     bool loaded = true;
     try {
-        streets.LoadFromFile(ShownPath(dir, kStreetsFile));
+        const std::string path = ShownPath(dir, kStreetsFile);
+        streets.LoadFromFile(path, EscapedText(path));
     } catch (const Exception& e) {
         Message(ExceptionDisplayText(e.Message()));
         loaded = false;
@@ -174,7 +176,8 @@ int RunStreets(const std::string& dir, const std::optional<std::string>& text) {
         return 2;
     }
     if (items.empty())
-        Message(text ? "No street contains: " + *text : std::string("No streets in ") + ShownPath(dir, kStreetsFile));
+        Message(text ? "No street contains: " + QuotedInput(*text)
+                     : "No streets in " + EscapedText(ShownPath(dir, kStreetsFile)));
     if (!loaded)
         return 2;
     return items.empty() ? 1 : 0;
