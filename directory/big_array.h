@@ -42,19 +42,19 @@ public:
     // n zero-filled elements; throws EOutOfMemory.
     explicit TBigArray(std::size_t n) : pages_(Checked(n) * sizeof(T)), size_(n) {}
 
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
-    T* data() { return static_cast<T*>(pages_.Data()); }
-    const T* data() const { return static_cast<const T*>(pages_.Data()); }
-    T& operator[](std::size_t i) { return data()[i]; }
-    const T& operator[](std::size_t i) const { return data()[i]; }
-    std::span<T> span() { return {data(), size_}; }
-    std::span<const T> span() const { return {data(), size_}; }
-    void reset() { *this = TBigArray(); }
-    // Keeps the first n elements (n not above size()); the memory beyond goes back to the system.
+    std::size_t Size() const { return size_; }
+    bool Empty() const { return size_ == 0; }
+    T* Data() { return static_cast<T*>(pages_.Data()); }
+    const T* Data() const { return static_cast<const T*>(pages_.Data()); }
+    T& operator[](std::size_t i) { return Data()[i]; }
+    const T& operator[](std::size_t i) const { return Data()[i]; }
+    std::span<T> Span() { return {Data(), size_}; }
+    std::span<const T> Span() const { return {Data(), size_}; }
+    void Reset() { *this = TBigArray(); }
+    // Keeps the first n elements (n not above Size()); the memory beyond goes back to the system.
     // An array of a size known only after it is filled is allocated at its most and then cut:
     // pages never written cost nothing.
-    void shrink(std::size_t n) {
+    void Shrink(std::size_t n) {
         if (n < size_) {
             pages_.Shrink(n * sizeof(T));
             size_ = n;

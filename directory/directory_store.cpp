@@ -60,7 +60,7 @@ void TDirectoryStore::LoadRecords(const std::filesystem::path& folder) {
     SetOrder(skPhone);
 
     // Whole records only: the bytes of a trailing partial record are never read.
-    FileRead(file.Get(), records_.data(), n * sizeof(TAddressRecord));
+    FileRead(file.Get(), records_.Data(), n * sizeof(TAddressRecord));
 }
 
 void TDirectoryStore::LoadNames(const std::filesystem::path& folder) {
@@ -68,7 +68,7 @@ void TDirectoryStore::LoadNames(const std::filesystem::path& folder) {
     if (!file.IsOpen())
         throw EFOpenError(kNamesFile);
     names_ = TBigArray<char>(static_cast<std::size_t>(SizeOf(file, kNamesFile)));
-    std::int64_t got = FileRead(file.Get(), names_.data(), names_.size());
+    std::int64_t got = FileRead(file.Get(), names_.Data(), names_.Size());
     (void)got;  // a short read leaves zero bytes, which read as empty names
 }
 
@@ -82,7 +82,7 @@ void TDirectoryStore::SetOrder(TSearchKind kind) {
     case skAddress: ReadIndex(kAddressIndexFile); break;
     case skName: ReadIndex(kNameIndexFile); break;
     case skPhone: {
-        std::int32_t* order = order_.data();
+        std::int32_t* order = order_.Data();
         for (std::int32_t i = 0; i < recordCount_; ++i)
             order[i] = i;
         fileOrder_ = true;
@@ -99,7 +99,7 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
         return;
     const std::size_t n = static_cast<std::size_t>(recordCount_);
     const int handle = file.Get();
-    std::int32_t* order = order_.data();
+    std::int32_t* order = order_.Data();
     const auto count = static_cast<std::int32_t>(n);
     // The entries are checked before they replace the order, so they pass through a small buffer
     // that stays in the cache, a piece of the file at a time, instead of a second order-sized
@@ -144,15 +144,15 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
 
 void TDirectoryStore::Release() {
     streets_.Clear();
-    names_.reset();
-    records_.reset();
-    order_.reset();
+    names_.Reset();
+    records_.Reset();
+    order_.Reset();
     recordCount_ = 0;
     fileOrder_ = true;
 }
 
 std::string_view TDirectoryStore::NameOf(const TAddressRecord& r) const {
-    return NameAt(names_.span(), r.NameOffset);
+    return NameAt(names_.Span(), r.NameOffset);
 }
 
 std::string_view TDirectoryStore::StreetOf(const TAddressRecord& r) const {

@@ -39,9 +39,9 @@ public:
     void Release();
 
     std::int32_t RecordCount() const { return recordCount_; }
-    std::span<const std::int32_t> Order() const { return order_.span(); }
-    std::span<const TAddressRecord> Records() const { return records_.span(); }
-    std::span<const char> Names() const { return names_.span(); }
+    std::span<const std::int32_t> Order() const { return order_.Span(); }
+    std::span<const TAddressRecord> Records() const { return records_.Span(); }
+    std::span<const char> Names() const { return names_.Span(); }
     const TStringList& Streets() const { return streets_; }
     // True while the current order is the file order (Order[i] == i for every i).
     bool IsFileOrder() const { return fileOrder_; }

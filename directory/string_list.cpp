@@ -15,9 +15,9 @@ void TStringList::Clear() {
 
 void TStringList::SetText(std::string_view bytes) {
     std::string text;
-    std::vector<Span> spans;
+    std::vector<TSpan> spans;
     SplitLines(bytes, [&](std::size_t begin, std::size_t length) { spans.push_back({begin, length}); });
-    std::size_t end = spans.empty() ? 0 : spans.back().begin + spans.back().length;
+    std::size_t end = spans.empty() ? 0 : spans.back().Begin + spans.back().Length;
     text.assign(bytes.substr(0, end));
     text_ = std::move(text);
     spans_ = std::move(spans);

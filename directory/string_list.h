@@ -13,8 +13,8 @@ public:
     int Count() const { return static_cast<int>(spans_.size()); }
     // Entry i, 0-based; the caller keeps i inside 0 to Count() - 1.
     std::string_view Strings(int i) const {
-        const Span& s = spans_[static_cast<std::size_t>(i)];
-        return std::string_view(text_).substr(s.begin, s.length);
+        const TSpan& s = spans_[static_cast<std::size_t>(i)];
+        return std::string_view(text_).substr(s.Begin, s.Length);
     }
     std::string_view operator[](int i) const { return Strings(i); }
 
@@ -29,12 +29,12 @@ public:
     void LoadFromFile(const std::string& fileName, std::string_view shownName = {});
 
 private:
-    struct Span {
-        std::size_t begin;
-        std::size_t length;
+    struct TSpan {
+        std::size_t Begin;
+        std::size_t Length;
     };
     std::string text_;
-    std::vector<Span> spans_;
+    std::vector<TSpan> spans_;
 };
 
 // Splits a text into lines: a NUL or the end ends the text; a line runs to the first CR, LF or end

@@ -27,22 +27,22 @@ constexpr std::array<char16_t, 128> kHigh = {
 
 // The byte of every character the encoding holds, found by a walk of kHigh; built once.
 struct TEncodeTable {
-    std::array<unsigned char, 0x500> cyrillicAndLatin{};  // U+0000..U+04FF; 0 = none (except U+0000)
+    std::array<unsigned char, 0x500> CyrillicAndLatin{};  // U+0000..U+04FF; 0 = none (except U+0000)
     unsigned char Find(char16_t c) const;
     TEncodeTable() {
         for (int b = 0; b < 0x80; ++b)
-            cyrillicAndLatin[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
+            CyrillicAndLatin[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
         for (int i = 0; i < 128; ++i) {
             char16_t c = kHigh[static_cast<std::size_t>(i)];
             if (c < 0x500)
-                cyrillicAndLatin[c] = static_cast<unsigned char>(0x80 + i);
+                CyrillicAndLatin[c] = static_cast<unsigned char>(0x80 + i);
         }
     }
 };
 
 unsigned char TEncodeTable::Find(char16_t c) const {
     if (c < 0x500)
-        return cyrillicAndLatin[c];
+        return CyrillicAndLatin[c];
     if (c == 0xFFFD)
         return 0;
     for (int i = 0; i < 128; ++i)

@@ -2,5 +2,5 @@
 
 void TChoice::Assign(TBigArray<std::int32_t>&& items) {
     items_ = std::move(items);
-    count_ = static_cast<std::int32_t>(items_.size());
+    count_ = static_cast<std::int32_t>(items_.Size());
 }

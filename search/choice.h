@@ -15,7 +15,7 @@ public:
         return index < 0 || index >= count_ ? -1 : items_[static_cast<std::size_t>(index)];
     }
     std::int32_t GetCount() const { return count_; }
-    std::span<const std::int32_t> Items() const { return items_.span(); }
+    std::span<const std::int32_t> Items() const { return items_.Span(); }
 
 private:
     TBigArray<std::int32_t> items_;

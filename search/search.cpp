@@ -92,7 +92,7 @@ std::size_t MatchAll(const TDirectoryStore& store, const TSearchCriteria& c, TMa
 // The matches in the file order: the record numbers of the set bits, front to back.
 TBigArray<std::int32_t> CollectInFileOrder(const TMatchMap& map, std::size_t matches) {
     TBigArray<std::int32_t> items(matches);
-    std::int32_t* out = items.data();
+    std::int32_t* out = items.Data();
     for (std::size_t w = 0; w < map.Words(); ++w) {
         std::uint64_t bits = map.Word(w);
         const auto base = static_cast<std::int32_t>(w * 64);
@@ -118,7 +118,7 @@ TBigArray<std::int32_t> CollectInOrder(std::span<const std::int32_t> order, cons
     if (matches == 0)
         return TBigArray<std::int32_t>(0);  // no record matched: no position can
     TBigArray<std::int32_t> items(order.size());
-    std::int32_t* out = items.data();
+    std::int32_t* out = items.Data();
     std::size_t k = 0;
     // A bit a word of the map, set when the word holds a match: a summary small enough to stay in
     // the nearest cache while the order streams past.
@@ -145,7 +145,7 @@ TBigArray<std::int32_t> CollectInOrder(std::span<const std::int32_t> order, cons
             k += map.Test(static_cast<std::size_t>(r));
         }
     }
-    items.shrink(k);
+    items.Shrink(k);
     return items;
 }
 

@@ -95,7 +95,7 @@ int CheckIndex(const std::string& dir, const char* name, std::int32_t n) {
     }
     const std::size_t wanted = static_cast<std::size_t>(std::min(std::max<std::int64_t>(size, 0), expected)) / 4;
     TBigArray<std::int32_t> entries(wanted);
-    std::int64_t got = FileRead(file.Get(), entries.data(), wanted * 4);
+    std::int64_t got = FileRead(file.Get(), entries.Data(), wanted * 4);
     const std::size_t have = got > 0 ? static_cast<std::size_t>(got) / 4 : 0;
 
     TFinding outside(std::string(name) + ": entries outside 0 to " + std::to_string(n - 1), "positions");
