@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever is missing of the groups named (default: build run
-# test, all that scripts/test.sh needs). Quick and silent when everything is there already;
+# test package, all that scripts/test.sh needs). Quick and silent when everything is there already;
 # safe to run again and again. A word that is not a group is taken as one more package.
 #
 #   scripts/install-deps.sh [group|package ...]
@@ -31,7 +31,7 @@ group_packages() {
 }
 
 words=("$@")
-if [ "${#words[@]}" -eq 0 ]; then words=(build run test); fi
+if [ "${#words[@]}" -eq 0 ]; then words=(build run test package); fi
 packages=()
 for w in "${words[@]}"; do
   if list=$(group_packages "$w"); then

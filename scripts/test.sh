@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: installs what is missing, configures build/ (dev preset),
 # builds and runs CTest; then builds build-asan/ with the sanitizers and runs the whole suite there
-# again.
+# again; then makes the Release build (build-release/) and checks its install and its .deb.
 #
 #   JOBS=4 scripts/test.sh       JOBS: parallel compile and test jobs, default: the number of cores
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh build run test
+scripts/install-deps.sh build run test package
 
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 export QT_QPA_PLATFORM=offscreen
@@ -22,3 +22,9 @@ ctest --preset dev -j"$jobs"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$jobs"
 ctest --preset asan -j"$jobs"
+
+# The install and the Debian package, from the Release build the .deb is made of: the file list,
+# the desktop entry, AppStream and man page validators, lintian, and the extracted programs run.
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$jobs"
+ctest --preset release
