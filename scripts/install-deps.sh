@@ -25,7 +25,7 @@ group_packages() {
     # scripts/fuzz.sh: clang with libFuzzer and the sanitizer run-times.
     fuzz) echo clang libclang-rt-14-dev ;;
     # scripts/screenshot.sh: a virtual X server, a window manager, key presses and a capture.
-    screenshot) echo xvfb xauth openbox xdotool imagemagick ;;
+    screenshot) echo xvfb xauth openbox xdotool x11-utils imagemagick ;;
     *) return 1 ;;
   esac
 }
