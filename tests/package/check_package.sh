@@ -64,6 +64,20 @@ completes() {
 [ "$(completes phonebook-cli build --encoding '')" = "utf-8 cp1251" ] || fail "completion of --encoding"
 completes phonebook-cli find --h | grep -qw -- --header || fail "completion of find's options"
 
+step "the man page and the completion know every subcommand and option of --help"
+cli=$prefix/bin/phonebook-cli
+MANWIDTH=200 man -E UTF-8 -l "$prefix/share/man/man1/phonebook-cli.1.gz" 2>/dev/null >"$scratch/cli.1.txt"
+subcommands=$("$cli" --help | awk '/^Subcommands:/ {on = 1; next} on && /^  [a-z]/ {print $1}')
+[ -n "$subcommands" ] || fail "phonebook-cli --help lists no subcommands"
+for sub in $subcommands; do
+  grep -qE "phonebook-cli $sub( |$)" "$scratch/cli.1.txt" || fail "the man page has no synopsis of $sub"
+  grep -qw -- "$sub" <<<"$(completes phonebook-cli '')" || fail "the completion does not offer $sub"
+  for option in $("$cli" "$sub" --help | grep -oE '^ +(-[a-zA-Z],)?--[a-z][a-z-]*' | grep -oE -- '--[a-z-]+'); do
+    grep -qF -- "$option" "$scratch/cli.1.txt" || fail "the man page does not name $sub $option"
+    grep -qw -- "$option" <<<"$(completes phonebook-cli "$sub" --)" || fail "the completion does not offer $sub $option"
+  done
+done
+
 step "cpack -G DEB"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/cpack" >"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log"; fail "cpack"; }
