@@ -68,13 +68,20 @@ std::optional<std::string> EncodeField(std::string_view utf8, bool capitals, std
     bool valid = true;
     std::u16string text = Utf8ToUtf16(utf8, &valid);
     problem = std::string(what) + (valid ? " holds a character Windows-1251 cannot hold" : " is not valid UTF-8");
-    for (char16_t c : text) {
-        if (valid && !Utf16ToWin1251(std::u16string_view(&c, 1))) {
-            char code[16];
-            std::snprintf(code, sizeof code, " (U+%04X)", static_cast<unsigned>(c));
-            problem += code;
+    for (std::size_t i = 0; valid && i < text.size(); ++i) {
+        // A character outside the Basic Multilingual Plane is a surrogate pair: named by its code point.
+        const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                          text[i + 1] <= 0xDFFF;
+        const std::u16string_view c(text.data() + i, pair ? 2 : 1);
+        if (!Utf16ToWin1251(c)) {
+            const char32_t code = pair ? 0x10000 + ((char32_t{c[0]} - 0xD800) << 10) + (char32_t{c[1]} - 0xDC00) : c[0];
+            char shown[16];
+            std::snprintf(shown, sizeof shown, " (U+%04X)", static_cast<unsigned>(code));
+            problem += shown;
             break;
         }
+        if (pair)
+            ++i;
     }
     return std::nullopt;
 }
@@ -98,8 +105,7 @@ public:
             std::size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
             line_ = line;
             endedWithLineBreak_ = false;
-            std::size_t length = end - pos;
-            if (csv_parse(&parser_, text.data() + pos, length, OnField, OnRecord, this) != length) {
+            if (!Parse(text.substr(pos, end - pos))) {
                 Fail(line, "the quoting is broken (a quote inside an unquoted field, or text after a closing quote)");
                 Restart();
                 recordStart_ = line + 1;
@@ -117,6 +123,24 @@ public:
     }
 
 private:
+    // libcsv grows a field's buffer by its block size at a time, 128 bytes unless set: a 10 MB
+    // field took some 80,000 reallocations, each copying the whole field. With the block set to
+    // the buffer's size before each piece of text, every growth doubles the buffer instead.
+    static constexpr std::size_t kPiece = std::size_t{1} << 16;
+    static constexpr std::size_t kMinBlock = 128;
+
+    // Parses one physical line in pieces; false when its quoting is broken.
+    bool Parse(std::string_view line) {
+        while (!line.empty()) {
+            const std::size_t length = std::min(line.size(), kPiece);
+            csv_set_blk_size(&parser_, std::max(kMinBlock, csv_get_buffer_size(&parser_)));
+            if (csv_parse(&parser_, line.data(), length, OnField, OnRecord, this) != length)
+                return false;
+            line.remove_prefix(length);
+        }
+        return true;
+    }
+
     static void OnField(void* data, std::size_t length, void* self) {
         auto* r = static_cast<TCsvReader*>(self);
         r->endedWithLineBreak_ = false;
