@@ -93,6 +93,37 @@ int UsageError(const CLI::App& app, const CLI::ParseError& e, const std::vector<
     return 2;
 }
 
+// The parser takes the word after an option that needs a value as that value even when it is the
+// next option: "find --name --phone=1" searched for the name "--PHONE=1". A separate value that
+// begins with "--" is refused, naming the option; such a value is given as --name=--X. A value that
+// begins with one "-" (a negative number) stays a value.
+void RefuseOptionsAsValues(CLI::App& app, int argc, char** argv) {
+    CLI::App* current = &app;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--")
+            return;
+        if (!arg.starts_with("-")) {
+            for (CLI::App* sub : current->get_subcommands([](CLI::App* s) { return !s->get_name().empty(); }))
+                if (sub->check_name(arg)) {
+                    current = sub;
+                    break;
+                }
+            continue;
+        }
+        if (!arg.starts_with("--") || arg.find('=') != std::string::npos)
+            continue;
+        const CLI::Option* option = current->get_option_no_throw(arg);
+        if (option == nullptr || option->get_items_expected_min() == 0)
+            continue;  // unknown (the parser names it) or a flag
+        if (i + 1 < argc && std::string_view(argv[i + 1]).starts_with("--"))
+            throw CLI::ArgumentMismatch(arg + " needs a value, and " + argv[i + 1] +
+                                        " is an option (a value that begins with \"--\" is given as " + arg +
+                                        "=VALUE)");
+        ++i;  // its value
+    }
+}
+
 }  // namespace
 
 int RunCli(int argc, char** argv) {
@@ -134,6 +165,7 @@ int RunCli(int argc, char** argv) {
     check->callback([&] { run = [&] { return RunCheck(checkDir); }; });
 
     try {
+        RefuseOptionsAsValues(app, argc, argv);
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return UsageError(app, e, std::vector<std::string>(argv + 1, argv + argc));
