@@ -1,48 +1,111 @@
 #include "tools/commands.h"
 
 #include "directory/exceptions.h"
-#include "directory/file_io.h"
+#include "directory/win1251.h"
 #include "tools/csv_directory.h"
 #include "tools/directory_image.h"
+#include "tools/directory_order.h"
+#include "tools/progress.h"
 #include "tools/quoted_input.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
-std::string ReadWholeFile(const std::string& fileName) {
-    TFileHandle file(fileName, fmOpenRead);
-    if (!file.IsOpen())
-        throw EFOpenError(fileName);
-    std::int64_t size = file.Size();
-    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
-    std::int64_t got = FileRead(file.Get(), text.data(), text.size());
-    if (got < 0 || static_cast<std::size_t>(got) != text.size())
-        throw Exception("Cannot read file " + fileName);
+constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+std::string ProgressText(std::int64_t lines, std::uint64_t done, std::uint64_t total) {
+    std::string text = std::to_string(lines) + " lines read";
+    if (total > 0)
+        text += " (" + std::to_string(std::min<std::uint64_t>(100, done * 100 / total)) + "%)";
     return text;
 }
 
-// Streets numbered in order of first appearance, names stored once each.
+// Reads the CSV a block at a time (a file, or standard input for "-") into the parser, decoding
+// Windows-1251 first when asked.
+TCsvDirectory ReadCsv(const TBuildOptions& o, const std::string& shownName, TProgress& progress) {
+    const bool fromStdin = o.Csv == "-";
+    int fd = fromStdin ? STDIN_FILENO : ::open(o.Csv.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw EFOpenError(o.Csv);
+    struct stat st {};
+    const std::uint64_t total =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+
+    TCsvDirectoryParser parser(o.Delimiter[0]);
+    std::vector<char> block(kBlock);
+    std::uint64_t done = 0;
+    int error = 0;
+    for (;;) {
+        ssize_t n = ::read(fd, block.data(), block.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = errno;
+        if (n <= 0)
+            break;
+        done += static_cast<std::uint64_t>(n);
+        std::string_view piece(block.data(), static_cast<std::size_t>(n));
+        if (o.Encoding == "cp1251")
+            parser.Feed(Win1251ToUtf8(piece));  // one byte, one character: a block may end anywhere
+        else
+            parser.Feed(piece);
+        progress.Show(ProgressText(parser.Lines(), done, total));
+    }
+    if (!fromStdin)
+        ::close(fd);
+    if (error != 0)
+        throw Exception("Cannot read " + shownName + ": " + std::strerror(error));
+    return parser.Finish();
+}
+
+// Records sorted by phone (stable), streets in the street list's alphabetical order, each name
+// stored once in the order of the first record that carries it.
 TDirectoryImage MakeImage(const std::vector<TCsvEntry>& entries, std::vector<TCsvError>& errors) {
     TDirectoryImage image;
-    image.Records.reserve(entries.size());
-    std::unordered_map<std::string, std::int16_t> streetNumbers;
-    std::unordered_map<std::string, std::int32_t> nameOffsets;
+    std::unordered_map<std::string_view, std::int16_t> streetNumbers;
+    std::vector<std::string_view> streets;
     for (const TCsvEntry& e : entries) {
-        auto street = streetNumbers.find(e.Street);
-        if (street == streetNumbers.end()) {
-            if (image.Streets.size() >= static_cast<std::size_t>(INT16_MAX)) {
-                errors.push_back({e.Line, "more than 32767 streets: a street number must fit 16 bits"});
-                continue;
-            }
-            image.Streets.push_back(e.Street);
-            street = streetNumbers.emplace(e.Street, static_cast<std::int16_t>(image.Streets.size())).first;
+        if (streetNumbers.contains(e.Street))
+            continue;
+        if (streets.size() >= static_cast<std::size_t>(INT16_MAX)) {
+            errors.push_back({e.Line, "more than 32767 streets: a street number must fit 16 bits"});
+            continue;
         }
+        streetNumbers.emplace(e.Street, 0);
+        streets.push_back(e.Street);
+    }
+    if (!errors.empty())
+        return image;
+    std::sort(streets.begin(), streets.end(),
+              [](std::string_view a, std::string_view b) { return CompareStreetLines(a, b) < 0; });
+    for (std::size_t i = 0; i < streets.size(); ++i) {
+        streetNumbers[streets[i]] = static_cast<std::int16_t>(i + 1);
+        image.Streets.emplace_back(streets[i]);
+    }
+
+    // (phone, line of the CSV): sorted, the file order by phone number, equal phones as they came.
+    std::vector<std::pair<std::int32_t, std::int32_t>> order(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        order[i] = {entries[i].Phone, static_cast<std::int32_t>(i)};
+    if (!std::is_sorted(order.begin(), order.end()))
+        std::sort(order.begin(), order.end());
+
+    image.Records.reserve(entries.size());
+    std::unordered_map<std::string_view, std::int32_t> nameOffsets;
+    for (const auto& [phone, at] : order) {
+        const TCsvEntry& e = entries[static_cast<std::size_t>(at)];
         auto name = nameOffsets.find(e.Name);
         if (name == nameOffsets.end()) {
             if (image.Names.size() + e.Name.size() + 1 > static_cast<std::size_t>(INT32_MAX)) {
@@ -59,7 +122,7 @@ TDirectoryImage MakeImage(const std::vector<TCsvEntry>& entries, std::vector<TCs
         std::memcpy(r.House, e.House.data(), e.House.size());  // at most 9 bytes: the NUL stays
         r.Kvart = e.Kvart;
         r.PostIndex = e.PostIndex;
-        r.Street = street->second;
+        r.Street = streetNumbers.at(e.Street);
         image.Records.push_back(r);
     }
     return image;
@@ -67,20 +130,26 @@ TDirectoryImage MakeImage(const std::vector<TCsvEntry>& entries, std::vector<TCs
 
 }  // namespace
 
-int RunBuild(const std::string& out, const std::string& csvFile) {
-    TCsvDirectory csv = ParseDirectoryCsv(ReadWholeFile(csvFile));
+int RunBuild(const TBuildOptions& o) {
+    const std::string shownName = o.Csv == "-" ? "(standard input)" : o.Csv;
+    TProgress progress;
+    TCsvDirectory csv = ReadCsv(o, shownName, progress);
+    progress.Show(std::to_string(csv.Entries.size()) + " records read; sorting");
     TDirectoryImage image = MakeImage(csv.Entries, csv.Errors);
     if (!csv.Errors.empty()) {
+        progress.Done();
         std::stable_sort(csv.Errors.begin(), csv.Errors.end(),
                          [](const TCsvError& a, const TCsvError& b) { return a.Line < b.Line; });
         for (const TCsvError& e : csv.Errors)
-            std::fprintf(stderr, "%s:%lld: %s\n", EscapedText(csvFile).c_str(), static_cast<long long>(e.Line),
+            std::fprintf(stderr, "%s:%lld: %s\n", EscapedText(shownName).c_str(), static_cast<long long>(e.Line),
                          e.Message.c_str());
         std::fprintf(stderr, "%zu line(s) cannot be stored; nothing was written.\n", csv.Errors.size());
         return 1;
     }
-    SaveDirectoryImage(out, image);
+    csv.Entries = {};
+    SaveDirectoryImage(o.Out, image, [&](const char* step) { progress.Show(std::string(step) + " " + o.Out); });
+    progress.Done();
     std::printf("%zu records, %zu streets, %zu bytes of names written to %s\n", image.Records.size(),
-                image.Streets.size(), image.Names.size(), out.c_str());
+                image.Streets.size(), image.Names.size(), o.Out.c_str());
     return 0;
 }

@@ -152,12 +152,24 @@ int RunCli(int argc, char** argv) {
 
     AddSample(app, sample, run);
 
-    std::string buildOut, buildCsv;
-    CLI::App* build = app.add_subcommand("build", "Make the five data files from a UTF-8 CSV");
-    build->add_option("--out", buildOut, "Folder to write the five data files into")->required();
-    build->add_option("FILE.csv", buildCsv, "CSV with the header phone,name,street,house,kvart,index")
+    TBuildOptions buildOptions;
+    CLI::App* build = app.add_subcommand("build", "Make the five data files from a CSV, sorted as the browser's orders need");
+    build->add_option("--out", buildOptions.Out, "Folder to write the five data files into")->required();
+    build->add_option("--delimiter", buildOptions.Delimiter, "The character between fields, such as ;")
+        ->check(CLI::Validator(
+            [](const std::string& d) {
+                return d.size() == 1 && d != "\"" && d != "\r" && d != "\n" ? std::string()
+                                                                             : std::string("one character other than a quote or a line break");
+            },
+            "CHAR"))
+        ->capture_default_str();
+    build->add_option("--encoding", buildOptions.Encoding, "Encoding of the CSV")
+        ->check(CLI::IsMember({"utf-8", "cp1251"}))
+        ->capture_default_str();
+    build->add_option("FILE.csv", buildOptions.Csv,
+                      "CSV with the header phone,name,street,house,kvart,index; - for standard input")
         ->required();
-    build->callback([&] { run = [&] { return RunBuild(buildOut, buildCsv); }; });
+    build->callback([&] { run = [&] { return RunBuild(buildOptions); }; });
 
     std::string checkDir;
     CLI::App* check = app.add_subcommand("check", "Check that a directory's five data files fit together");

@@ -43,8 +43,14 @@ struct TSampleOptions {
 // sample: 0 when the directory was written, 1 when it could not be.
 int RunSample(const TSampleOptions& options);
 
+struct TBuildOptions {
+    std::string Out;
+    std::string Csv;              // "-": standard input
+    std::string Delimiter = ",";  // one character
+    std::string Encoding = "utf-8";  // or "cp1251"
+};
 // build: 0 when the directory was written, 1 when the CSV was refused or could not be read or written.
-int RunBuild(const std::string& out, const std::string& csvFile);
+int RunBuild(const TBuildOptions& options);
 
 // check: 0 when the directory is sound, 1 when not.
 int RunCheck(const std::string& dir);

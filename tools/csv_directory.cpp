@@ -86,41 +86,47 @@ std::optional<std::string> EncodeField(std::string_view utf8, bool capitals, std
     return std::nullopt;
 }
 
+}  // namespace
+
 class TCsvReader {
 public:
-    explicit TCsvReader(TCsvDirectory& out) : out_(out) { Restart(); }
+    TCsvReader(TCsvDirectory& out, char delimiter) : out_(out), delimiter_(delimiter) { Restart(); }
     ~TCsvReader() { csv_free(&parser_); }
     TCsvReader(const TCsvReader&) = delete;
     TCsvReader& operator=(const TCsvReader&) = delete;
 
-    void Read(std::string_view text) {
-        if (text.starts_with("\xEF\xBB\xBF"))
-            text.remove_prefix(3);
-        // The text goes to the parser one physical line at a time, so every record knows the line
-        // it starts on and a quoting fault can be reported where it is.
-        std::int64_t line = 1;
-        std::size_t pos = 0;
-        while (pos < text.size()) {
-            std::size_t nl = text.find('\n', pos);
-            std::size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
-            line_ = line;
-            endedWithLineBreak_ = false;
-            if (!Parse(text.substr(pos, end - pos))) {
-                Fail(line, "the quoting is broken (a quote inside an unquoted field, or text after a closing quote)");
-                Restart();
-                recordStart_ = line + 1;
-            } else if (endedWithLineBreak_) {
-                recordStart_ = line + 1;
-            }
-            pos = end;
-            ++line;
+    void Feed(std::string_view text) {
+        if (!bomChecked_) {
+            // The mark may come in pieces: the first three bytes are held until they are all here.
+            const std::size_t take = std::min(text.size(), 3 - start_.size());
+            start_.append(text.substr(0, take));
+            text.remove_prefix(take);
+            if (start_.size() < 3)
+                return;
+            bomChecked_ = true;
+            if (start_ != "\xEF\xBB\xBF")
+                FeedLines(start_);
         }
-        line_ = line;
+        FeedLines(text);
+    }
+
+    void Finish() {
+        if (!bomChecked_) {
+            bomChecked_ = true;
+            FeedLines(start_);
+        }
+        if (lineOpen_) {
+            ++line_;  // a last line without its line break
+            lineOpen_ = false;
+        }
         if (csv_fini(&parser_, OnField, OnRecord, this) != 0)
             Fail(recordStart_, "a quoted field is never closed");
         if (!headerSeen_)
             Fail(1, "the header line \"phone,name,street,house,kvart,index\" is missing");
     }
+
+    // The lines begun so far.
+    std::int64_t Lines() const { return line_ - (lineOpen_ ? 0 : 1); }
 
 private:
     // libcsv grows a field's buffer by its block size at a time, 128 bytes unless set: a 10 MB
@@ -161,11 +167,40 @@ private:
         r->recordStart_ = r->line_;
     }
 
+    // The text goes to the parser one physical line at a time, so every record knows the line it
+    // starts on and a quoting fault can be reported where it is; a piece may end inside a line.
+    void FeedLines(std::string_view text) {
+        std::size_t pos = 0;
+        while (pos < text.size()) {
+            std::size_t nl = text.find('\n', pos);
+            std::size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
+            if (!lineOpen_) {
+                lineOpen_ = true;
+                endedWithLineBreak_ = false;
+            }
+            std::size_t length = end - pos;
+            if (!skipping_ && !Parse(text.substr(pos, length))) {
+                Fail(line_, "the quoting is broken (a quote inside an unquoted field, or text after a closing quote)");
+                Restart();
+                skipping_ = true;  // the rest of the line
+            }
+            if (nl != std::string_view::npos) {
+                if (skipping_ || endedWithLineBreak_)
+                    recordStart_ = line_ + 1;
+                skipping_ = false;
+                lineOpen_ = false;
+                ++line_;
+            }
+            pos = end;
+        }
+    }
+
     void Restart() {
         csv_free(&parser_);
         csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL);
         // RFC 4180: blanks around a field are part of it.
         csv_set_space_func(&parser_, [](unsigned char) { return 0; });
+        csv_set_delim(&parser_, static_cast<unsigned char>(delimiter_));
         fieldCount_ = 0;
     }
 
@@ -213,6 +248,11 @@ private:
                 problem(why);
                 return false;
             }
+            // Every listing shows a control byte as a space; stored as one, a directory that export
+            // writes out builds again to the same bytes.
+            for (char& c : *bytes)
+                if (static_cast<unsigned char>(c) < 32)
+                    c = ' ';
             into = std::move(*bytes);
             return true;
         };
@@ -245,16 +285,42 @@ private:
     std::int64_t recordStart_ = 1;
     bool endedWithLineBreak_ = false;
     bool headerSeen_ = false;
+    char delimiter_;
+    bool bomChecked_ = false;
+    std::string start_;  // the first bytes, until the byte-order mark is told
+    bool lineOpen_ = false;  // a line begun and not yet ended by its LF
+    bool skipping_ = false;  // the rest of a line whose quoting broke
 };
 
-}  // namespace
+namespace {
 
-TCsvDirectory ParseDirectoryCsv(std::string_view utf8Text) {
-    TCsvDirectory out;
-    TCsvReader reader(out);
-    reader.Read(utf8Text);
+void SortErrors(TCsvDirectory& out) {
     // A missing header is found only at the end of the text, but it belongs to line 1.
     std::stable_sort(out.Errors.begin(), out.Errors.end(),
                      [](const TCsvError& a, const TCsvError& b) { return a.Line < b.Line; });
-    return out;
+}
+
+}  // namespace
+
+TCsvDirectoryParser::TCsvDirectoryParser(char delimiter) : reader_(std::make_unique<TCsvReader>(out_, delimiter)) {}
+TCsvDirectoryParser::~TCsvDirectoryParser() = default;
+
+void TCsvDirectoryParser::Feed(std::string_view utf8Piece) {
+    reader_->Feed(utf8Piece);
+}
+
+std::int64_t TCsvDirectoryParser::Lines() const {
+    return reader_->Lines();
+}
+
+TCsvDirectory TCsvDirectoryParser::Finish() {
+    reader_->Finish();
+    SortErrors(out_);
+    return std::move(out_);
+}
+
+TCsvDirectory ParseDirectoryCsv(std::string_view utf8Text, char delimiter) {
+    TCsvDirectoryParser parser(delimiter);
+    parser.Feed(utf8Text);
+    return parser.Finish();
 }

@@ -4,12 +4,14 @@
 // capitals, the phone as its number), and for every line that cannot, an error with its 1-based line
 // number. It does no I/O, keeps no state and never throws for any input (only std::bad_alloc).
 //
-// The text: an optional UTF-8 byte-order mark, the header line "phone,name,street,house,kvart,index",
+// The text: an optional UTF-8 byte-order mark, the header line "phone,name,street,house,kvart,index"
+// (with the delimiter in place of the commas),
 // then one entry per record, RFC 4180 quoting (a quoted field may hold commas, doubled quotes and
 // line breaks). Blank lines are skipped. Phones are digits with any "-" between them ("12-34-56" or
 // "123456"); an empty apartment or index is 0.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,4 +36,26 @@ struct TCsvDirectory {
     std::vector<TCsvError> Errors;   // in line order; empty when every line can be stored
 };
 
-TCsvDirectory ParseDirectoryCsv(std::string_view utf8Text);
+// The same read piece by piece, for a text that arrives in blocks (a large file, standard input).
+// Pieces may end anywhere, inside a line or a character.
+class TCsvReader;
+class TCsvDirectoryParser {
+public:
+    explicit TCsvDirectoryParser(char delimiter = ',');
+    ~TCsvDirectoryParser();
+    TCsvDirectoryParser(const TCsvDirectoryParser&) = delete;
+    TCsvDirectoryParser& operator=(const TCsvDirectoryParser&) = delete;
+
+    void Feed(std::string_view utf8Piece);
+    // The lines begun so far, for a progress display.
+    std::int64_t Lines() const;
+    // Ends the text; the parser is spent afterwards.
+    TCsvDirectory Finish();
+
+private:
+    TCsvDirectory out_;
+    std::unique_ptr<TCsvReader> reader_;
+};
+
+// delimiter separates the fields (a spreadsheet in a Russian locale writes ";").
+TCsvDirectory ParseDirectoryCsv(std::string_view utf8Text, char delimiter = ',');

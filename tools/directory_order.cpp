@@ -127,7 +127,10 @@ std::vector<std::uint32_t> Distinct(std::span<const TAddressRecord> records, Key
 
 }  // namespace
 
-int CompareCollated(std::string_view a, std::string_view b) {
+namespace {
+
+// The letters alone: case ignored, Ё as Е; a text before its own continuation.
+int ComparePrimary(std::string_view a, std::string_view b) {
     std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i) {
         int d = Primary(a[i]) - Primary(b[i]);
@@ -136,7 +139,21 @@ int CompareCollated(std::string_view a, std::string_view b) {
     }
     if (a.size() != b.size())
         return a.size() < b.size() ? -1 : 1;
+    return 0;
+}
+
+}  // namespace
+
+int CompareCollated(std::string_view a, std::string_view b) {
+    if (int d = ComparePrimary(a, b); d != 0)
+        return d;
     return CompareSecondary(a, b);
+}
+
+int CompareStreetLines(std::string_view a, std::string_view b) {
+    if (int d = ComparePrimary(a, b); d != 0)
+        return d;
+    return Sign(a.compare(b));  // char_traits<char> compares as unsigned bytes
 }
 
 int CompareHouses(std::string_view a, std::string_view b) {

@@ -16,6 +16,9 @@
 
 // Negative, zero or positive as a stands before, with or after b; zero only for equal bytes.
 int CompareCollated(std::string_view a, std::string_view b);
+// The street list's order: as CompareCollated, but texts equal under it (letter case, Ё for Е) by
+// their Windows-1251 bytes, so that the order of equal streets never depends on where they came from.
+int CompareStreetLines(std::string_view a, std::string_view b);
 // Houses in natural order: runs of digits by their value ("2" before "10"), the rest as above, and a
 // house before its own continuation ("33" before "33-А"); zero only for equal bytes.
 int CompareHouses(std::string_view a, std::string_view b);

@@ -3,6 +3,7 @@
 #include "directory/exceptions.h"
 #include "directory/win1251.h"
 #include "tools/directory_image.h"
+#include "tools/directory_order.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -331,6 +332,9 @@ TDirectoryImage MakeCity(std::int64_t count, std::uint64_t seed) {
     TRandom rnd(seed);
     TDirectoryImage image;
     std::vector<TStreet> streets = MakeStreets(rnd);
+    // Numbered in the street list's order, as build numbers them, so the dialog's list is alphabetical.
+    std::stable_sort(streets.begin(), streets.end(),
+                     [](const TStreet& a, const TStreet& b) { return CompareStreetLines(a.Name, b.Name) < 0; });
     for (const TStreet& s : streets)
         image.Streets.push_back(s.Name);
 

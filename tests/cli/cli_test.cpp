@@ -238,17 +238,18 @@ TEST(BuildTest, WritesWhatTheStoreLoadsAndFindSearches) {
     TDirectoryStore store;
     store.LoadDirectory(dir / "out");
     ASSERT_EQ(store.RecordCount(), 5);
-    ASSERT_EQ(store.Streets().Count(), 2);  // numbered in order of first appearance
+    ASSERT_EQ(store.Streets().Count(), 2);  // in alphabetical order
     EXPECT_EQ(store.Streets()[0], Cp1251("Ленина ул."));
     EXPECT_EQ(store.Streets()[1], Cp1251("Мира пр-т"));
+    // The file order is the order by phone number: 123456, 222222, 333333, 444444, 654321.
     const TAddressRecord& first = store.Records()[0];
     EXPECT_EQ(RecordCellText(store, first, 0), "123456");
     EXPECT_EQ(RecordCellText(store, first, 1), Cp1251("ИВАНОВ, ИВАН И."));
     EXPECT_EQ(RecordCellText(store, first, 3), Cp1251("33-А"));
-    EXPECT_EQ(store.Records()[1].Kvart, 0);
-    EXPECT_EQ(store.NameOf(store.Records()[1]), Cp1251("ЁЖИКОВ \"МЛАДШИЙ\""));
-    EXPECT_EQ(store.Records()[2].PostIndex, -14);
-    EXPECT_EQ(store.Records()[3].NameOffset, first.NameOffset);  // one name, one offset
+    EXPECT_EQ(store.Records()[4].Kvart, 0);
+    EXPECT_EQ(store.NameOf(store.Records()[4]), Cp1251("ЁЖИКОВ \"МЛАДШИЙ\""));
+    EXPECT_EQ(store.Records()[1].PostIndex, -14);
+    EXPECT_EQ(store.Records()[2].NameOffset, first.NameOffset);  // one name, one offset
 
     r = Cli({"find", "--dir", (dir / "out").string(), "--street", "Ленина ул.", "--house", "33-а"});
     EXPECT_EQ(r.Exit, 0);

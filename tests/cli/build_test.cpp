@@ -1,0 +1,346 @@
+// build: the file order by phone number, the alphabetical street list, the names in order of first
+// use, the round trip through export, the CSV's other dialects, and the five files replaced whole.
+#include "cli_run.h"
+#include "directory/directory_store.h"
+#include "support/directory_fixture.h"
+#include "directory/win1251.h"
+#include "tools/csv_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <random>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kFiles[] = {"Address.dbd", "Address.dbn", "Address.dbs", "Address.iad", "Address.ina"};
+const std::string kHeader = "phone,name,street,house,kvart,index\n";
+
+// The five files as a folder's names show them; a missing one is "<missing>".
+std::vector<std::string> FiveFiles(const fs::path& dir) {
+    std::vector<std::string> bytes;
+    for (const char* f : kFiles)
+        bytes.push_back(fs::exists(dir / f) ? ReadBytes(dir / f) : "<missing>");
+    return bytes;
+}
+
+TRun Build(const fs::path& out, const std::string& csv, std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{"build", "--out", out.string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back("-");
+    return Cli(args, {}, csv);
+}
+
+// Quoted fields, Cyrillic, repeated phones, names and streets, streets in mixed case and with Ё.
+const std::string kCity = kHeader +
+                          "33-33-33,\"Иванов, Иван И.\",Ленина ул.,33-а,5,14\n"
+                          "11-11-11,\"Ёжиков \"\"младший\"\"\",\"Мира, пр-т\",2,,\n"
+                          "22-22-22,Ежов А.А.,ленина ул.,10,3,-14\n"
+                          "11-11-11,Ежов А.А.,Ёлочная ул.,1,1,1\n"
+                          "44-44-44,\"Иванов, Иван И.\",Елочная ул.,7,,\n"
+                          "11-11-11,Абрамов\tБ.,Ленина ул.,33,2,14\n"
+                          "20-00-00,Петров П.,Ёлочная ул.,1-Б,4,2\n";
+
+TEST(BuildOrderTest, FileOrderByPhoneStreetsAlphabeticalNamesInOrderOfFirstUse) {
+    TTempDir dir;
+    TRun r = Build(dir / "out", kCity);
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    // Equal phones keep the CSV's order.
+    r = Cli({"find", "--dir", (dir / "out").string(), "--phone", "0"});
+    EXPECT_EQ(r.Out,
+              "111111\tЁЖИКОВ \"МЛАДШИЙ\"\tМира, пр-т\t2\t0\t0\n"
+              "111111\tЕЖОВ А.А.\tЁлочная ул.\t1\t1\t1\n"
+              "111111\tАБРАМОВ Б.\tЛенина ул.\t33\t2\t14\n"  // a control character is stored as a space
+              "200000\tПЕТРОВ П.\tЁлочная ул.\t1-Б\t4\t2\n"
+              "222222\tЕЖОВ А.А.\tленина ул.\t10\t3\t-14\n"
+              "333333\tИВАНОВ, ИВАН И.\tЛенина ул.\t33-А\t5\t14\n"
+              "444444\tИВАНОВ, ИВАН И.\tЕлочная ул.\t7\t0\t0\n");
+    // Case ignored and Ё beside Е; lines equal under that by their bytes (Ё 0xA8 before Е 0xC5, Л 0xCB
+    // before л 0xEB), whatever the CSV's order.
+    EXPECT_EQ(ReadBytes(dir / "out" / "Address.dbs"),
+              Cp1251("Ёлочная ул.\r\nЕлочная ул.\r\nЛенина ул.\r\nленина ул.\r\nМира, пр-т\r\n"));
+    std::string names;
+    for (const char* name : {"ЁЖИКОВ \"МЛАДШИЙ\"", "ЕЖОВ А.А.", "АБРАМОВ Б.", "ПЕТРОВ П.", "ИВАНОВ, ИВАН И."})
+        names += Cp1251(name) + '\0';
+    EXPECT_EQ(ReadBytes(dir / "out" / "Address.dbn"), names);
+
+    // The order of the CSV's lines changes nothing but the order of equal phones.
+    std::vector<std::string> lines = Lines(kCity);
+    std::string reversed = lines[0] + "\n";
+    for (std::size_t i = lines.size() - 1; i > 0; --i)
+        reversed += lines[i] + "\n";
+    ASSERT_EQ(Build(dir / "reversed", reversed).Exit, 0);
+    EXPECT_EQ(ReadBytes(dir / "reversed" / "Address.dbs"), ReadBytes(dir / "out" / "Address.dbs"));
+    r = Cli({"find", "--dir", (dir / "reversed").string(), "--phone", "0"});
+    EXPECT_EQ(Phones(r.Out), (std::vector<std::string>{"111111", "111111", "111111", "200000", "222222", "333333", "444444"}));
+    EXPECT_EQ(Lines(r.Out)[0], "111111\tАБРАМОВ Б.\tЛенина ул.\t33\t2\t14");
+
+    // sample numbers its streets in the same order.
+    ASSERT_EQ(Cli({"sample", "--out", (dir / "demo").string(), "--records", "100"}).Exit, 0);
+    TDirectoryStore demo;
+    demo.LoadDirectory(dir / "demo");
+    ASSERT_GT(demo.Streets().Count(), 100);
+    std::string csv = kHeader;
+    for (int i = 0; i < demo.Streets().Count(); ++i) {
+        std::string street = Win1251ToUtf8(demo.Streets()[i]);
+        for (std::size_t q = street.find('"'); q != std::string::npos; q = street.find('"', q + 2))
+            street.insert(q, 1, '"');
+        csv += "1,A,\"" + street + "\",1,1,1\n";
+    }
+    TTempDir again;
+    ASSERT_EQ(Build(again.Path(), csv).Exit, 0);
+    EXPECT_EQ(ReadBytes(again / "Address.dbs"), ReadBytes(dir / "demo" / "Address.dbs"));
+}
+
+TEST(BuildRoundTripTest, ExportThenBuildGivesTheSameFiveFiles) {
+    TTempDir dir;
+    ASSERT_EQ(Build(dir / "a", kCity).Exit, 0);
+    TRun exported = Cli({"export", "--dir", (dir / "a").string()});
+    ASSERT_EQ(exported.Exit, 0) << exported.Err;
+    ASSERT_EQ(Build(dir / "b", exported.Out).Exit, 0);
+    EXPECT_EQ(FiveFiles(dir / "b"), FiveFiles(dir / "a"));
+
+    // A larger city, made by sample and built again from its export, round-trips too.
+    ASSERT_EQ(Cli({"sample", "--out", (dir / "demo").string(), "--records", "3000"}).Exit, 0);
+    exported = Cli({"export", "--dir", (dir / "demo").string()});
+    ASSERT_EQ(Build(dir / "c", exported.Out).Exit, 0);
+    exported = Cli({"export", "--dir", (dir / "c").string()});
+    ASSERT_EQ(Build(dir / "d", exported.Out).Exit, 0);
+    EXPECT_EQ(FiveFiles(dir / "d"), FiveFiles(dir / "c"));
+}
+
+TEST(BuildDialectTest, SemicolonsWindows1251AndStandardInput) {
+    TTempDir dir;
+    ASSERT_EQ(Build(dir / "utf8", kCity).Exit, 0);
+    // The same city as a spreadsheet in a Russian locale saves it: ";" between fields, Windows-1251.
+    std::string semicolons = kCity;
+    bool quoted = false;
+    for (char& c : semicolons) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (c == ',' && !quoted)
+            c = ';';
+    }
+    TRun r = Build(dir / "cp1251", Cp1251(semicolons), {"--delimiter", ";", "--encoding", "cp1251"});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(FiveFiles(dir / "cp1251"), FiveFiles(dir / "utf8"));
+    // A UTF-8 byte-order mark is skipped; Windows-1251 has none to skip.
+    ASSERT_EQ(Build(dir / "bom", "\xEF\xBB\xBF" + kCity).Exit, 0);
+    EXPECT_EQ(FiveFiles(dir / "bom"), FiveFiles(dir / "utf8"));
+
+    struct Case {
+        std::vector<std::string> extra;
+        std::string input;
+        int exit;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--delimiter", ";;"}, kCity, 2, "--delimiter"},
+        {{"--delimiter", "\""}, kCity, 2, "--delimiter"},
+        {{"--encoding", "koi8-r"}, kCity, 2, "--encoding"},
+        {{}, Cp1251(kCity), 1, "(standard input):2: the name is not valid UTF-8"},  // cp1251 read as UTF-8
+        {{"--delimiter", ";"}, kCity, 1, "(standard input):1: the header must be"},
+    };
+    for (const Case& c : cases) {
+        r = Build(dir / "refused", c.input, c.extra);
+        SCOPED_TRACE(testing::PrintToString(c.extra));
+        EXPECT_EQ(r.Exit, c.exit);
+        EXPECT_NE(r.Err.find(c.err), std::string::npos) << r.Err;
+        EXPECT_FALSE(fs::exists(dir / "refused"));
+    }
+}
+
+// A CSV read piece by piece, cut anywhere, reads as the whole text does.
+TEST(BuildDialectTest, PiecesCutAnywhereReadAsTheWhole) {
+    const std::string text = "\xEF\xBB\xBF" + kCity + "1,\"broken\"x,S,1,1,1\n12,\"two\nlines\",S,1,1,1\r\n7,A,S,1,1,1";
+    const TCsvDirectory whole = ParseDirectoryCsv(text);
+    ASSERT_EQ(whole.Errors.size(), 1u);
+    EXPECT_EQ(whole.Errors[0].Line, 9);
+    std::mt19937 random(5);
+    for (int round = 0; round < 50; ++round) {
+        TCsvDirectoryParser parser;
+        for (std::size_t pos = 0; pos < text.size();) {
+            std::size_t n = std::min<std::size_t>(text.size() - pos, random() % 7);
+            parser.Feed(std::string_view(text).substr(pos, n));
+            pos += n;
+        }
+        TCsvDirectory pieces = parser.Finish();
+        ASSERT_EQ(pieces.Entries.size(), whole.Entries.size());
+        for (std::size_t i = 0; i < whole.Entries.size(); ++i) {
+            EXPECT_EQ(pieces.Entries[i].Line, whole.Entries[i].Line);
+            EXPECT_EQ(pieces.Entries[i].Name, whole.Entries[i].Name);
+        }
+        ASSERT_EQ(pieces.Errors.size(), 1u);
+        EXPECT_EQ(pieces.Errors[0].Line, 9);
+    }
+}
+
+// A city of lines lines, different for each seed.
+std::string BigCity(int lines, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string csv = kHeader;
+    for (int i = 0; i < lines; ++i)
+        csv += std::to_string(100000 + random() % 900000) + ",ИВАНОВ " + std::to_string(random() % 5000) +
+               ",Улица " + std::to_string(random() % 700) + "," + std::to_string(random() % 90) + "," +
+               std::to_string(random() % 300) + ",24" + std::to_string(random() % 100) + "\n";
+    return csv;
+}
+
+// Everything a folder holds, but the sets folder of the build.
+std::vector<std::string> Entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir))
+        if (e.path().filename() != ".phonebook")
+            names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The old set as plain files (a folder written by hand or an older build), or as a build leaves it.
+void OldSet(const fs::path& folder, const fs::path& from, bool plain) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    WriteBytes(folder / "notes.txt", "the user's own file");
+    if (plain) {
+        for (const char* f : kFiles)
+            WriteBytes(folder / f, ReadBytes(from / f));
+    } else {
+        ASSERT_EQ(Cli({"build", "--out", folder.string(), (from / ".." / "old.csv").string()}).Exit, 0);
+    }
+}
+
+TEST(BuildCommitTest, OtherFilesStayAndPlainFilesGiveWayToTheNewSet) {
+    TTempDir dir;
+    WriteBytes(dir / "old.csv", kCity);
+    ASSERT_EQ(Build(dir / "old", kCity).Exit, 0);
+    const std::string newCity = kHeader + "55-55-55,Новиков Н.,Садовая ул.,1,1,1\n";
+    ASSERT_EQ(Build(dir / "new", newCity).Exit, 0);
+    for (bool plain : {true, false}) {
+        SCOPED_TRACE(plain ? "plain files" : "a built set");
+        const fs::path out = dir / "out";
+        OldSet(out, dir / "old", plain);
+        EXPECT_EQ(FiveFiles(out), FiveFiles(dir / "old"));
+        TRun r = Build(out, newCity);
+        ASSERT_EQ(r.Exit, 0) << r.Err;
+        EXPECT_EQ(r.Err, "");  // no progress when stderr is not a terminal
+        EXPECT_EQ(FiveFiles(out), FiveFiles(dir / "new"));
+        EXPECT_EQ(ReadBytes(out / "notes.txt"), "the user's own file");
+        EXPECT_EQ(Entries(out), (std::vector<std::string>{"Address.dbd", "Address.dbn", "Address.dbs", "Address.iad",
+                                                          "Address.ina", "notes.txt"}));
+        // The browser opens the bare names in its current folder: they load the new set.
+        TRun found = Cli({"find", "--count", "--phone", "55-55-55"}, out);
+        EXPECT_EQ(found.Exit, 0) << found.Err;
+        EXPECT_EQ(found.Out, "1\n");
+        // One set is kept, and "current" that points at it.
+        std::size_t sets = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(out / ".phonebook"))
+            ++sets;
+        EXPECT_EQ(sets, 2u);
+    }
+}
+
+TEST(BuildCommitTest, AKillAtAnyMomentLeavesTheOldSetOrTheNewOneWhole) {
+    TTempDir dir;
+    WriteBytes(dir / "old.csv", BigCity(2000, 1));
+    WriteBytes(dir / "new.csv", BigCity(300000, 2));
+    ASSERT_EQ(Cli({"build", "--out", (dir / "old").string(), (dir / "old.csv").string()}).Exit, 0);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(Cli({"build", "--out", (dir / "new").string(), (dir / "new.csv").string()}).Exit, 0);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const std::vector<std::string> oldSet = FiveFiles(dir / "old"), newSet = FiveFiles(dir / "new");
+
+    int sawOld = 0, sawNew = 0;
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const fs::path out = dir / "out";
+        OldSet(out, dir / "old", seed % 2 == 1);
+        std::mt19937 random(seed);
+        const auto delay = std::chrono::microseconds(random() % (took.count() * 13 / 10 + 1));
+
+        const std::string outArg = out.string(), csvArg = (dir / "new.csv").string();
+        std::vector<char*> argv{const_cast<char*>(PHONEBOOK_CLI), const_cast<char*>("build"), const_cast<char*>("--out"),
+                                const_cast<char*>(outArg.c_str()), const_cast<char*>(csvArg.c_str()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, PHONEBOOK_CLI, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        std::this_thread::sleep_for(delay);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+
+        const std::vector<std::string> now = FiveFiles(out);
+        EXPECT_TRUE(now == oldSet || now == newSet) << "a mix after a kill at " << delay.count() << " us";
+        sawOld += now == oldSet;
+        sawNew += now == newSet;
+        EXPECT_EQ(ReadBytes(out / "notes.txt"), "the user's own file");
+        for (const std::string& name : Entries(out))
+            EXPECT_TRUE(name == "notes.txt" || name.starts_with("Address.")) << name;
+
+        // The next build finishes the work and clears what the killed one left.
+        ASSERT_EQ(Cli({"build", "--out", outArg, csvArg}).Exit, 0);
+        EXPECT_EQ(FiveFiles(out), newSet);
+        std::size_t kept = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(out / ".phonebook"))
+            ++kept;
+        EXPECT_EQ(kept, 2u);
+    }
+    std::printf("kills: %d left the old set, %d the new one (a build took %lld us)\n", sawOld, sawNew,
+                static_cast<long long>(took.count()));
+}
+
+// On a terminal a build that runs longer than a second shows how far it got; standard input that
+// arrives slowly makes one.
+TEST(BuildProgressTest, ShownOnATerminalOnceABuildRunsLong) {
+    TTempDir dir;
+    int toChild[2];
+    ASSERT_EQ(::pipe(toChild), 0);
+    int terminal = -1;
+    const std::string outArg = (dir / "out").string();
+    pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(toChild[0], STDIN_FILENO);
+        ::close(toChild[0]);
+        ::close(toChild[1]);
+        ::execl(PHONEBOOK_CLI, PHONEBOOK_CLI, "build", "--out", outArg.c_str(), "-", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(toChild[0]);
+    const std::string csv = BigCity(20000, 3);
+    const std::size_t half = csv.find('\n', csv.size() / 2) + 1;
+    EXPECT_EQ(::write(toChild[1], csv.data(), half), static_cast<ssize_t>(half));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    EXPECT_EQ(::write(toChild[1], csv.data() + half, csv.size() - half), static_cast<ssize_t>(csv.size() - half));
+    ::close(toChild[1]);
+    std::string shown;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(terminal, buffer, sizeof buffer);
+        if (n <= 0)
+            break;  // EIO once the child has gone
+        shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(terminal);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_NE(shown.find(" lines read"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("20000 records, 700 streets"), std::string::npos) << shown;
+}
+
+}  // namespace
