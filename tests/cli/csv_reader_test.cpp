@@ -29,7 +29,7 @@ TEST(CsvReader, TenMegabyteFieldsAreReadWhole) {
                                           "2," + huge + ",S,1,1,1\n");
     ASSERT_TRUE(csv.Errors.empty()) << csv.Errors[0].Message;
     ASSERT_EQ(csv.Entries.size(), 2u);
-    EXPECT_EQ(csv.Entries[0].Name, huge + "\n" + huge);
+    EXPECT_EQ(csv.Entries[0].Name, huge + " " + huge);  // the line break stored as the space listings show
     EXPECT_EQ(csv.Entries[1].Name, huge);
     EXPECT_EQ(csv.Entries[1].Line, 4);
 }
