@@ -74,6 +74,47 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
+// One UTF-8 character at text[at]: its code point and length. A length of 0 where the bytes there
+// are no character (a stray continuation, an overlong form, a surrogate, beyond U+10FFFF), kCut
+// where the text ends inside one.
+struct TDecoded {
+    char32_t Code;
+    std::size_t Length;
+};
+constexpr std::size_t kCut = ~std::size_t{0};
+
+TDecoded DecodeAt(std::string_view text, std::size_t at) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    char32_t c;
+    std::size_t len;
+    if (b < 0x80)
+        return {b, 1};
+    if ((b & 0xE0) == 0xC0) {
+        c = b & 0x1F;
+        len = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+        c = b & 0x0F;
+        len = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+        c = b & 0x07;
+        len = 4;
+    } else {
+        return {0, 0};
+    }
+    if (at + len > text.size())
+        return {0, kCut};
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto cb = static_cast<unsigned char>(text[at + k]);
+        if ((cb & 0xC0) != 0x80)
+            return {0, 0};
+        c = (c << 6) | (cb & 0x3F);
+    }
+    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return {0, 0};
+    return {c, len};
+}
+
 }  // namespace
 
 char16_t Win1251ToUnicode(unsigned char byte) {
@@ -109,12 +150,29 @@ std::optional<std::string> Utf16ToWin1251(std::u16string_view text) {
     return out;
 }
 
-std::optional<std::string> Utf8ToWin1251(std::string_view text) {
-    bool valid = true;
-    std::u16string wide = Utf8ToUtf16(text, &valid);
-    if (!valid)
-        return std::nullopt;
-    return Utf16ToWin1251(wide);
+std::optional<std::string> Utf8ToWin1251(std::string_view text, bool capitals) {
+    // Straight from UTF-8, a character at a time: a CSV of millions of lines is encoded here.
+    // No room is reserved by the UTF-8 length: a short name then keeps its bytes inside the string.
+    const TEncodeTable& table = Encoder();
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(capitals && b >= 'a' && b <= 'z' ? b - 0x20 : b);
+            ++i;
+            continue;
+        }
+        const TDecoded d = DecodeAt(text, i);
+        if (d.Length == 0 || d.Length == kCut || d.Code > 0xFFFF)
+            return std::nullopt;  // invalid, or beyond the characters the encoding holds
+        const auto c = static_cast<char16_t>(d.Code);
+        const unsigned char e = table.Find(capitals ? UpperChar(c) : c);
+        if (e == 0)
+            return std::nullopt;
+        out += static_cast<char>(e);
+        i += d.Length;
+    }
+    return out;
 }
 
 char16_t UpperChar(char16_t c) {
@@ -147,25 +205,19 @@ std::u16string Utf8ToUtf16(std::string_view text, bool* valid) {
     bool ok = true;
     std::size_t i = 0;
     while (i < text.size()) {
-        unsigned char b = static_cast<unsigned char>(text[i]);
-        char32_t c;
-        std::size_t len;
-        if (b < 0x80) { c = b; len = 1; }
-        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; len = 2; }
-        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; len = 3; }
-        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; len = 4; }
-        else { ok = false; out += u'\uFFFD'; ++i; continue; }
-        if (i + len > text.size()) { ok = false; out += u'\uFFFD'; break; }
-        bool good = true;
-        for (std::size_t k = 1; k < len; ++k) {
-            unsigned char cb = static_cast<unsigned char>(text[i + k]);
-            if ((cb & 0xC0) != 0x80) { good = false; break; }
-            c = (c << 6) | (cb & 0x3F);
+        const TDecoded d = DecodeAt(text, i);
+        if (d.Length == kCut) {
+            ok = false;
+            out += u'\uFFFD';
+            break;
         }
-        static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (!good || c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            ok = false; out += u'\uFFFD'; ++i; continue;
+        if (d.Length == 0) {
+            ok = false;
+            out += u'\uFFFD';
+            ++i;
+            continue;
         }
+        char32_t c = d.Code;
         if (c >= 0x10000) {
             c -= 0x10000;
             out += static_cast<char16_t>(0xD800 + (c >> 10));
@@ -173,8 +225,9 @@ std::u16string Utf8ToUtf16(std::string_view text, bool* valid) {
         } else {
             out += static_cast<char16_t>(c);
         }
-        i += len;
+        i += d.Length;
     }
-    if (valid) *valid = ok;
+    if (valid)
+        *valid = ok;
     return out;
 }

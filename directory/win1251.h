@@ -15,7 +15,8 @@ std::string Win1251ToUtf8(std::string_view bytes);
 // Encodes a text; nullopt when a character has no Windows-1251 byte (such a text can match no
 // record, so it is never replaced by a byte that could). Invalid UTF-8 counts as such a character.
 std::optional<std::string> Utf16ToWin1251(std::u16string_view text);
-std::optional<std::string> Utf8ToWin1251(std::string_view text);
+// capitals: each character turned into its capital first (UpperChar).
+std::optional<std::string> Utf8ToWin1251(std::string_view text, bool capitals = false);
 
 // The capital of a character, as a field that turns letters into capitals makes it: one character
 // to one, and a character whose capital Windows-1251 cannot hold stays as it is.

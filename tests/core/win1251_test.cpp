@@ -31,3 +31,21 @@ TEST(Win1251, CapitalsOneToOneKeepingWhatHasNoCapitalInTheEncoding) {
     EXPECT_EQ(UpperText(u"33-а"), u"33-А");
     EXPECT_EQ(UpperText(Utf8ToUtf16("ёлка")), u"ЁЛКА");
 }
+
+// The encoder goes straight from UTF-8; it must give what decoding to UTF-16, turning into
+// capitals and encoding give, for every kind of character and every kind of broken byte.
+TEST(Win1251, DirectEncodingAgreesWithTheWayThroughUtf16) {
+    const std::string texts[] = {
+        "", "abc xyz", "иванов ёлка ґ", "ИВАНОВ", "ı ſ µ ß", "№ € ‰", std::string("A\0B", 3),
+        "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF0\x9F\x98\x80", "\x80", "\xFF", "\xD0",
+        "А\xD0", "\xE2\x82", "\xD0\x41", "日本", "\uFFFD", "ǆ",
+    };
+    for (const std::string& t : texts)
+        for (bool capitals : {false, true}) {
+            bool valid = true;
+            const std::u16string wide = Utf8ToUtf16(t, &valid);
+            const std::optional<std::string> expected =
+                valid ? Utf16ToWin1251(capitals ? UpperText(wide) : wide) : std::nullopt;
+            EXPECT_EQ(Utf8ToWin1251(t, capitals), expected) << t << " capitals " << capitals;
+        }
+}
