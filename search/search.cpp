@@ -3,9 +3,7 @@
 #include "directory/exceptions.h"
 #include "search/name_scan.h"
 
-#include <algorithm>
 #include <bit>
-#include <cstring>
 #include <new>
 #include <vector>
 
