@@ -4,6 +4,7 @@
 #include "ui/TFindForm.h"
 #include "ui/TForm1.h"
 #include "ui/exception_box.h"
+#include "ui/layout_font.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -22,6 +23,7 @@ int main(int argc, char* argv[]) {
     // The installed desktop entry and icons carry this id; Wayland and the X11 task bars match the
     // window to them by it.
     QApplication::setDesktopFileName(QStringLiteral(PHONEBOOK_APP_ID));
+    UseLayoutFontSubstitute();
 
     try {
         Form1 = new TForm1;

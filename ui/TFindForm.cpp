@@ -1,5 +1,6 @@
 #include "ui/TFindForm.h"
 
+#include "ui/layout_font.h"
 #include "ui/phone_edit.h"
 #include "ui/qt_text.h"
 #include "ui_TFindForm.h"
@@ -22,6 +23,9 @@ static void InitFindFormResources() { Q_INIT_RESOURCE(findform); }
 namespace {
 
 constexpr char16_t kEnter = 13;
+constexpr int kDialogFontPixels = 11;
+constexpr int kPagesFontPixels = 13;
+constexpr int kButtonFontPixels = 16;
 
 // The fields that hold capitals turn every letter typed or pasted into its capital as it arrives.
 class TCapitalsValidator : public QValidator {
@@ -63,6 +67,11 @@ TFindForm::TFindForm(const TStringList& streets, QWidget* parent)
     // A tool window: thin caption bar with the close box only, fixed size.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
+    // The heights of the layout in pixels, whatever the screen's resolution says about points.
+    setFont(LaidOutFont(font(), kDialogFontPixels));
+    ui_->PageControl1->setFont(LaidOutFont(ui_->PageControl1->font(), kPagesFontPixels));
+    for (QPushButton* button : {ui_->FindButton, ui_->ExitButton, ui_->ResetButton})
+        button->setFont(LaidOutFont(button->font(), kButtonFontPixels, true));
 
     // A street line may be longer than the edit part's default limit; the item chosen must still
     // equal what the edit part shows.
@@ -232,7 +241,10 @@ namespace {
 // press the button that has just got the focus.
 void MoveOnEnter(char16_t& Key, QWidget* next) {
     if (Key == kEnter) {
-        next->setFocus();
+        // A move by a key, as Tab makes one: the button that gets the focus shows its focus frame,
+        // so that the user sees which button the next Enter presses.
+        next->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+        next->setFocus(Qt::TabFocusReason);
         Key = 0;
     }
 }

@@ -4,17 +4,24 @@
 #include "ui/TFindForm.h"
 #include "ui/directory_grid.h"
 #include "ui/exception_box.h"
+#include "ui/layout_font.h"
 
 #include "ui_TForm1.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QIcon>
+#include <QLocale>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QTimer>
+#include <QWindow>
+
+#include <iterator>
 
 TForm1* Form1 = nullptr;
 
@@ -27,7 +34,6 @@ QIcon PhonebookIcon() {
 
 namespace {
 
-// The layout is made for 96 pixels per inch, its fonts given by character height in pixels.
 constexpr int kFormFontPixels = 11;
 constexpr int kGridFontPixels = 13;
 constexpr QPoint kLaidOutPosition(192, 107);
@@ -41,13 +47,6 @@ constexpr int kFixedColumnsWidth = 235;
 const char* const kColumnTitles[kColumnCount] = {
     "№ телефона", "Имя, организация", "Улица", "Дом", "Кварт", "Индекс",
 };
-
-QFont LaidOutFont(const QFont& base, int pixels) {
-    QFont font = base;
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixels);
-    return font;
-}
 
 }  // namespace
 
@@ -79,13 +78,22 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
     bind(ui_->FindByPhoneMenu, &TForm1::FindByNumberClick);
     bind(ui_->ExitMenu, &TForm1::ExitMenuClick);
 
-    // Not in the menu: none of its shortcuts is Ctrl+C.
-    auto* copyRow = new QAction(this);
-    copyRow->setObjectName(QStringLiteral("CopyRowAction"));
-    copyRow->setShortcut(QKeySequence::Copy);
-    copyRow->setShortcutContext(Qt::WindowShortcut);
-    addAction(copyRow);
-    bind(copyRow, &TForm1::CopyRowClick);
+    // Not in the menu bar: none of its shortcuts is Ctrl+C. The row menu shows both copies.
+    copyRow_ = new QAction(QStringLiteral("Копировать строку"), this);
+    copyRow_->setObjectName(QStringLiteral("CopyRowAction"));
+    copyRow_->setShortcut(QKeySequence::Copy);
+    copyRow_->setShortcutContext(Qt::WindowShortcut);
+    addAction(copyRow_);
+    bind(copyRow_, &TForm1::CopyRowClick);
+    copyList_ = new QAction(QStringLiteral("Копировать список"), this);
+    copyList_->setObjectName(QStringLiteral("CopyListAction"));
+    bind(copyList_, &TForm1::CopyListClick);
+    rowMenu_ = new QMenu(this);
+    rowMenu_->setObjectName(QStringLiteral("RowMenu"));
+    rowMenu_->addAction(copyRow_);
+    rowMenu_->addAction(copyList_);
+    connect(ui_->Table1, &TGridView::RowMenuRequested, this, &TForm1::Table1RowMenu);
+    connect(ui_->Table1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TForm1::Table1TitleClick);
 
     // An error while loading is shown here and creation goes on with what was loaded.
     RunGuarded([this] { FormCreate(); });
@@ -126,18 +134,28 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (!shown_) {
-        shown_ = true;
-        // The frame is known only once the window is on the screen.
+    // The frame is known only once the window is on the screen.
+    QTimer::singleShot(0, this, &TForm1::FitOuterSize);
+}
+
+bool TForm1::event(QEvent* event) {
+    // A window manager reports its frame some time after the window shows; the window is then
+    // moved into it (its client area moves), which is when the outer size can be made right.
+    if (event->type() == QEvent::Move && !outerSizeFitted_)
         QTimer::singleShot(0, this, &TForm1::FitOuterSize);
-    }
+    return QMainWindow::event(event);
 }
 
 void TForm1::FitOuterSize() {
+    if (outerSizeFitted_ || !isVisible())
+        return;
     const QSize frame = frameGeometry().size() - size();
     if (frame.isEmpty() || windowState() != Qt::WindowNoState)
         return;
+    outerSizeFitted_ = true;
     resize(kLaidOutOuterSize - frame);
+    if (frameGeometry().topLeft() != kLaidOutPosition)
+        move(kLaidOutPosition);
 }
 
 void TForm1::FormResize() {
@@ -174,6 +192,11 @@ void TForm1::FindCommand(TSearchKind kind) {
     if (!findForm_)
         return;
     findForm_->SelectSearchPage(kind);
+    // The dialog belongs to this window for the window manager: minimising it takes this window
+    // along, and bringing this window back brings the dialog with it.
+    findForm_->winId();
+    if (QWindow* dialog = findForm_->windowHandle())
+        dialog->setTransientParent(windowHandle());
     const int result = findForm_->ShowModal();
     // Without a window manager nothing hands the keyboard back once the dialog has gone.
     activateWindow();
@@ -193,6 +216,35 @@ void TForm1::CopyRowClick() {
     const int row = grid_->Row();
     if (row >= 0)
         QApplication::clipboard()->setText(grid_->RowText(row));
+}
+
+void TForm1::CopyListClick() {
+    const int count = Choice.GetCount();
+    if (count <= kCopyListLimit)
+        QApplication::clipboard()->setText(grid_->ListText(count));
+}
+
+void TForm1::Table1TitleClick(int column) {
+    // The phone, name and street titles sort as Ctrl+F5, Ctrl+F3 and Ctrl+F4 do; the others do nothing.
+    QAction* const commands[] = {ui_->SortByPhoneMenu, ui_->SortByNameMenu, ui_->N2};
+    if (column >= 0 && column < static_cast<int>(std::size(commands)))
+        commands[column]->trigger();
+}
+
+void TForm1::Table1RowMenu(const QPoint& globalPos) {
+    const int count = Choice.GetCount();
+    if (count <= kCopyListLimit) {
+        copyList_->setText(QStringLiteral("Копировать список"));
+        copyList_->setEnabled(true);
+    } else {
+        // Too many rows for the clipboard: the menu says how many, and what writes them all.
+        copyList_->setText(QStringLiteral("Копировать список — строк: %1, больше %2; все их выводит "
+                                          "phonebook-cli export или find")
+                               .arg(QLocale(QLocale::Russian).toString(count),
+                                    QLocale(QLocale::Russian).toString(kCopyListLimit)));
+        copyList_->setEnabled(false);
+    }
+    rowMenu_->popup(globalPos);
 }
 
 void TForm1::RunSearch() {

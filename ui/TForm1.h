@@ -11,7 +11,9 @@
 #include <memory>
 
 namespace Ui { class TForm1; }
+class QAction;
 class QIcon;
+class QMenu;
 class QPainter;
 class TDirectoryGrid;
 class TFindForm;
@@ -42,6 +44,10 @@ public:
     void ExitMenuClick();
     // Ctrl+C: the current row's six texts, separated by TAB, to the clipboard.
     void CopyRowClick();
+    // The whole selection under a line of the titles, as TSV, to the clipboard; up to
+    // kCopyListLimit rows, beyond that nothing (the row menu says so).
+    void CopyListClick();
+    static constexpr int kCopyListLimit = 100000;
 
     // The search dialog that the find commands show and every search reads; the entry hands it
     // over once the dialog exists (it is made from the loaded directory's streets).
@@ -56,11 +62,15 @@ public:
     TGridView* Table1() const;
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void SortCommand(TSearchKind kind);
+    // A click on a title: the sort command of its column, where it has one.
+    void Table1TitleClick(int column);
+    void Table1RowMenu(const QPoint& globalPos);
     void FindCommand(TSearchKind kind);
     void FitOuterSize();
     // The message dispatch of every command and event: an error is shown and the window goes on.
@@ -71,7 +81,10 @@ private:
     TChoice Choice;
     TDirectoryGrid* grid_ = nullptr;
     QPointer<TFindForm> findForm_;
-    bool shown_ = false;
+    QMenu* rowMenu_ = nullptr;
+    QAction* copyRow_ = nullptr;
+    QAction* copyList_ = nullptr;
+    bool outerSizeFitted_ = false;
 };
 
 // The program-wide main window, set by the entry.

@@ -25,6 +25,8 @@ public:
     QString CellText(int column, int row) const { return model_->CellText(column, row); }
     // The six texts of a row, separated by TAB.
     QString RowText(int row) const;
+    // The titles and the first count rows of the selection, as TSV (see TDirectoryModel).
+    QString ListText(int count) const { return model_->ListText(count); }
 
     int RowCount() const { return model_->GridRowCount(); }
     // Below 1 counts as 1. A row count not above the fixed rows takes fixed rows away.

@@ -3,6 +3,9 @@
 #include "ui/grid_metrics.h"
 #include "ui/qt_text.h"
 
+#include <algorithm>
+#include <string>
+
 TDirectoryModel::TDirectoryModel(const TDirectoryStore& store, const TChoice& choice, QObject* parent)
     : QAbstractTableModel(parent), store_(store), choice_(choice) {}
 
@@ -62,6 +65,30 @@ QString TDirectoryModel::CellText(int column, int row) const {
     if (recNo < 0 || static_cast<std::size_t>(recNo) >= records.size())
         return {};
     return FromCp1251(RecordCellText(store_, records[static_cast<std::size_t>(recNo)], column));
+}
+
+QString TDirectoryModel::ListText(int count) const {
+    QString text;
+    for (int c = 0; c < kColumnCount; ++c)
+        text += (c ? QStringLiteral("\t") : QString()) + Title(c);
+    text += QLatin1Char('\n');
+    // The rows as the bytes they are, decoded once: a hundred thousand rows are six hundred
+    // thousand cells.
+    const std::span<const TAddressRecord> records = store_.Records();
+    std::string rows;
+    rows.reserve(static_cast<std::size_t>(std::max(count, 0)) * 64);
+    for (int i = 0; i < count; ++i) {
+        const std::int32_t recNo = choice_.Get(i);
+        const bool known = recNo >= 0 && static_cast<std::size_t>(recNo) < records.size();
+        for (int c = 0; c < kColumnCount; ++c) {
+            if (c)
+                rows += '\t';
+            if (known)
+                AppendRecordCellText(rows, store_, records[static_cast<std::size_t>(recNo)], c);
+        }
+        rows += '\n';
+    }
+    return text + FromCp1251(rows);
 }
 
 void TDirectoryModel::SetShape(int rowCount, int fixedRows) {

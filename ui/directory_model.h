@@ -29,6 +29,10 @@ public:
     // A column outside 0 to 5, or a row without a record, gives the empty text.
     QString CellText(int column, int row) const;
 
+    // The titles and the first count entries of the selection, a line each, the texts separated
+    // by TAB and every line ended by a line feed.
+    QString ListText(int count) const;
+
     int GridRowCount() const { return rowCount_; }
     int FixedRows() const { return fixedRows_; }
     // Changes the shape; the rows come and go at the end, a new number of fixed rows resets.

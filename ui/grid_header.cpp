@@ -6,7 +6,8 @@
 #include <QStyleOptionHeader>
 
 TGridHeader::TGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
-    setSectionsClickable(false);
+    // A click on a title is a command (the main window says which); a border still drags.
+    setSectionsClickable(true);
     setHighlightSections(false);
     setSectionsMovable(false);
     setSectionResizeMode(QHeaderView::Interactive);

@@ -1,5 +1,6 @@
 #include "ui/grid_view.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -180,23 +181,19 @@ void TGridView::keyPressEvent(QKeyEvent* event) {
     const int fixed = FixedRows();
     const int last = RowCount() - 1;
     const int row = std::max(current_, fixed);
-    const bool control = event->modifiers() & Qt::ControlModifier;
     QScrollBar* columns = horizontalScrollBar();
     switch (event->key()) {
     case Qt::Key_Up: SetCurrentRow(std::max(row - 1, fixed)); break;
     case Qt::Key_Down: SetCurrentRow(std::min(row + 1, last)); break;
     case Qt::Key_PageUp: SetCurrentRow(std::max(row - PageRows(), fixed)); break;
     case Qt::Key_PageDown: SetCurrentRow(std::min(row + PageRows(), last)); break;
-    // Without Ctrl, Home and End go to the first and the last column: with whole rows selected
-    // that moves the view sideways only.
+    // With whole rows selected, Home and End go to the first and the last row, with or without Ctrl.
     case Qt::Key_Home:
-        if (control)
-            SetCurrentRow(fixed);
+        SetCurrentRow(fixed);
         columns->setValue(0);
         break;
     case Qt::Key_End:
-        if (control)
-            SetCurrentRow(last);
+        SetCurrentRow(last);
         columns->setValue(columns->maximum());
         break;
     case Qt::Key_Left: columns->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
@@ -207,10 +204,23 @@ void TGridView::keyPressEvent(QKeyEvent* event) {
 }
 
 void TGridView::mousePressEvent(QMouseEvent* event) {
-    // A click beside the columns or under the last row selects nothing.
+    // A click beside the columns or under the last row selects nothing. The right button selects
+    // too, so that the row menu acts on the row it was opened on.
     const QPoint at = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && model_ && at.x() < ColumnsWidth() - horizontalScrollBar()->value())
+    const bool selecting = event->button() == Qt::LeftButton || event->button() == Qt::RightButton;
+    if (selecting && model_ && at.x() < ColumnsWidth() - horizontalScrollBar()->value())
         SetCurrentRow(RowAt(at.y()));
+    event->accept();
+}
+
+void TGridView::contextMenuEvent(QContextMenuEvent* event) {
+    // From the keyboard the menu opens at the current row's left end.
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const int row = std::max(current_ - TopRow(), 0);
+        at = viewport()->mapToGlobal(QPoint(0, std::min(row * kGridRowHeight, viewport()->height() - 1)));
+    }
+    emit RowMenuRequested(at);
     event->accept();
 }
 

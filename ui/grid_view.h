@@ -48,7 +48,12 @@ public:
     // titles 2 pixels in (row 0) or the drawing handler (rows from 1 on), clipped to rect.
     void DrawCell(QPainter& painter, int column, int row, const QRect& rect, bool selected) const;
 
+signals:
+    // The row menu asked for, by the right button or the menu key, at a point on the screen.
+    void RowMenuRequested(const QPoint& globalPos);
+
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

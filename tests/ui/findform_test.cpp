@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -130,6 +131,9 @@ private slots:
     void enterMovesFocus_data();
     void enterMovesFocus();
     void tabOrder();
+    void focusFrameFromKeys_data();
+    void focusFrameFromKeys();
+    void frameAsksForTitleAndCloseOnly();
     void phoneRefusal_data();
     void phoneRefusal();
     void phoneTypedOnOpening();
@@ -454,6 +458,62 @@ void FindFormTest::tabOrder() {
     form.SelectSearchPage(skPhone);
     Press(Qt::Key_Tab);
     QCOMPARE(Focused(), form.FindButton());
+}
+
+void FindFormTest::focusFrameFromKeys_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("Enter in the apartment") << int(skAddress) << "KvartEdit" << int(Qt::Key_Return) << "FindButton";
+    QTest::newRow("Enter in the name") << int(skName) << "NameEdit" << int(Qt::Key_Return) << "FindButton";
+    QTest::newRow("Enter in the phone") << int(skPhone) << "PhoneEdit" << int(Qt::Key_Enter) << "FindButton";
+    QTest::newRow("Tab from the search button") << int(skPhone) << "FindButton" << int(Qt::Key_Tab) << "ExitButton";
+}
+
+// A button that got the focus from a key shows its focus frame: the style is told so, and the
+// button is drawn otherwise than without it.
+void FindFormTest::focusFrameFromKeys() {
+    QFETCH(int, kind);
+    QFETCH(QString, from);
+    QFETCH(int, key);
+    QFETCH(QString, to);
+    TFindForm form(Streets());
+    form.SelectSearchPage(static_cast<TSearchKind>(kind));
+    const TModalRun run = RunModal(form, {[&] {
+        form.findChild<QWidget*>(from)->setFocus(Qt::OtherFocusReason);
+        form.setAttribute(Qt::WA_KeyboardFocusChange, false);
+        Press(static_cast<Qt::Key>(key));
+        auto* button = form.findChild<QPushButton*>(to);
+        QCOMPARE(Focused(), static_cast<QWidget*>(button));
+        QStyleOptionButton option;
+        option.initFrom(button);
+        QVERIFY(option.state & QStyle::State_HasFocus);
+        QVERIFY(option.state & QStyle::State_KeyboardFocusChange);
+        const QImage shown = button->grab().toImage();
+        form.setAttribute(Qt::WA_KeyboardFocusChange, false);
+        QVERIFY(shown != button->grab().toImage());
+        Click(form.ExitButton());
+    }});
+    QVERIFY(run.AllStepsRan);
+}
+
+// The window manager is asked for a caption bar with the close box alone, on a window of fixed size.
+void FindFormTest::frameAsksForTitleAndCloseOnly() {
+    TFindForm form(Streets());
+    const Qt::WindowFlags flags = form.windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    QCOMPARE(form.minimumSize(), QSize(316, 186));
+    QCOMPARE(form.maximumSize(), QSize(316, 186));
+    ShowActive(form);
+    QCOMPARE(form.windowHandle()->minimumSize(), QSize(316, 186));
+    QCOMPARE(form.windowHandle()->maximumSize(), QSize(316, 186));
+    QVERIFY(!form.windowHandle()->flags().testFlag(Qt::WindowMinimizeButtonHint));
 }
 
 void FindFormTest::phoneRefusal_data() {

@@ -11,10 +11,12 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -26,6 +28,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <climits>
 #include <cmath>
@@ -67,6 +70,12 @@ std::vector<std::int32_t> NameOrder() {
         order.push_back(i);
     return order;
 }
+std::vector<std::int32_t> AddressOrder() {
+    std::vector<std::int32_t> order;
+    for (int i = 0; i < kRecords; ++i)
+        order.push_back((i + 5) % kRecords);
+    return order;
+}
 std::vector<std::int32_t> FileOrder() {
     std::vector<std::int32_t> order;
     for (int i = 0; i < kRecords; ++i)
@@ -75,10 +84,7 @@ std::vector<std::int32_t> FileOrder() {
 }
 
 void WriteFixture(const std::filesystem::path& folder) {
-    std::vector<std::int32_t> address;
-    for (int i = 0; i < kRecords; ++i)
-        address.push_back((i + 5) % kRecords);
-    WriteDirectory(folder, Entries(), kStreets, address, NameOrder());
+    WriteDirectory(folder, Entries(), kStreets, AddressOrder(), NameOrder());
 }
 
 class TCurrentDir {
@@ -271,6 +277,36 @@ void TitlesOnly() {
     QCOMPARE(ShownRowColour(1), Form1->Table1()->palette().color(QPalette::Base));
     for (int c = 0; c < 6; ++c)
         QCOMPARE(grid.CellText(c, 0), kTitles[c]);
+}
+
+// A click in the middle of a column's title, in the fixed title row.
+void ClickTitle(int column) {
+    QHeaderView* header = Form1->Table1()->horizontalHeader();
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, 9));
+}
+
+// The row menu as the right button opens it on a row in view, and one of its items.
+QMenu* OpenRowMenu(int row) {
+    TGridView* table = Form1->Table1();
+    const QPoint at(100, (row - Form1->Grid().TopRow()) * 18 + 9);
+    QTest::mouseClick(table->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table->viewport(), &event);
+    auto* menu = Form1->findChild<QMenu*>(QStringLiteral("RowMenu"));
+    return menu && menu->isVisible() ? menu : nullptr;
+}
+QAction* MenuItem(QMenu* menu, const char* name) {
+    for (QAction* action : menu->actions())
+        if (action->objectName() == QLatin1String(name))
+            return action;
+    return nullptr;
+}
+
+// The clipboard's text of a whole selection: the titles, then a line per row.
+QString ListTsv(const QStringList& rows) {
+    return kTitles.join(QLatin1Char('\t')) + QLatin1Char('\n') + rows.join(QLatin1Char('\n')) +
+           (rows.isEmpty() ? QString() : QStringLiteral("\n"));
 }
 
 // F5 and the search button with the phone at "00-00-00": the whole directory.
@@ -657,7 +693,7 @@ private slots:
     }
 
     // Keys, the mouse and the wheel in the grid: the current row stays among the data rows and in
-    // view; Home and End without Ctrl move sideways only.
+    // view; Home and End, with or without Ctrl, go to the first and the last row and column.
     void navigation() {
         QVERIFY(Start(fixture_.Path()));
         TGridView* table = Form1->Table1();
@@ -688,7 +724,8 @@ private slots:
             {Qt::Key_Home, Qt::ControlModifier, 1, 1},
             {Qt::Key_PageDown, Qt::NoModifier, 1 + page, 2},
             {Qt::Key_PageDown, Qt::NoModifier, kRecords, kRecords - page + 1},
-            {Qt::Key_Home, Qt::NoModifier, kRecords, kRecords - page + 1},
+            {Qt::Key_Home, Qt::NoModifier, 1, 1},
+            {Qt::Key_End, Qt::NoModifier, kRecords, kRecords - page + 1},
             {Qt::Key_PageUp, Qt::NoModifier, kRecords - page, kRecords - page},
         };
         for (const auto& step : steps) {
@@ -721,10 +758,11 @@ private slots:
         QTest::keyClick(table, Qt::Key_End);
         QCOMPARE(columns->value(), columns->maximum());
         QCOMPARE(table->horizontalHeader()->offset(), columns->maximum());
-        QCOMPARE(grid.Row(), 4);
+        QCOMPARE(grid.Row(), kRecords);
         QTest::keyClick(table, Qt::Key_Home);
         QCOMPARE(columns->value(), 0);
         QCOMPARE(table->horizontalHeader()->offset(), 0);
+        QCOMPARE(grid.Row(), 1);
 
         // Fewer rows than the view holds: a click under the last one selects nothing.
         grid.SetColWidth(1, 100);
@@ -784,6 +822,131 @@ private slots:
             QCOMPARE(seen.Title, QStringLiteral("Телефоный справочник"));
             QCOMPARE(seen.Icon, QMessageBox::Critical);
         }
+    }
+
+    // A click on the phone, name or street title runs Ctrl+F5, Ctrl+F3 or Ctrl+F4: the sort,
+    // then the search again. The other titles do nothing; a dragged border sorts nothing.
+    void titleClicksSort() {
+        QVERIFY(Start(fixture_.Path()));
+        QVERIFY(ListAll());
+        {
+            TModalScript none({});
+            const struct {
+                int column;
+                std::vector<std::int32_t> order;
+            } clicks[] = {{1, NameOrder()}, {3, NameOrder()}, {2, AddressOrder()}, {4, AddressOrder()},
+                          {0, FileOrder()},  {5, FileOrder()}, {2, AddressOrder()}};
+            for (const auto& click : clicks) {
+                ClickTitle(click.column);
+                QCOMPARE(ShownPhones(), PhonesIn(click.order));
+                QCOMPARE(Form1->Grid().FixedRows(), 1);
+            }
+            const std::span<const std::int32_t> order = Form1->Store().Order();
+            QCOMPARE(std::vector<std::int32_t>(order.begin(), order.end()), AddressOrder());
+
+            QHeaderView* header = Form1->Table1()->horizontalHeader();
+            const int border = header->sectionViewportPosition(1) + header->sectionSize(1) - 1;
+            QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(border, 9));
+            QTest::mouseMove(header->viewport(), QPoint(border - 20, 9));
+            QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(border - 20, 9));
+            QCOMPARE(Form1->Grid().ColWidth(1), border + 1 - 20 - header->sectionViewportPosition(1));
+            QCOMPARE(ShownPhones(), PhonesIn(AddressOrder()));
+            QVERIFY(none.Done());
+        }
+
+        // The search that runs again is the dialog's: a phone search that finds one record.
+        TModalScript one({Search([](TFindForm& f) { SetPhone(f, "100003"); })});
+        Press(Qt::Key_F5);
+        QVERIFY(one.Done());
+        ClickTitle(1);
+        QCOMPARE(ShownPhones(), QStringList{QStringLiteral("100003")});
+        QVERIFY(one.Done());
+    }
+
+    // The row menu: the right button selects the row and opens it; "Копировать строку" copies that
+    // row as Ctrl+C does, "Копировать список" the whole selection under a line of the titles.
+    void rowMenuCopies() {
+        QVERIFY(Start(fixture_.Path()));
+        QVERIFY(ListAll());
+        QMenu* menu = OpenRowMenu(3);
+        QVERIFY(menu);
+        QCOMPARE(Form1->Grid().Row(), 3);
+        QCOMPARE(menu->actions().size(), 2);
+        QAction* row = MenuItem(menu, "CopyRowAction");
+        QAction* list = MenuItem(menu, "CopyListAction");
+        QVERIFY(row && list);
+        QCOMPARE(row->text(), QStringLiteral("Копировать строку"));
+        QCOMPARE(row->shortcut(), QKeySequence(QKeySequence::Copy));
+        QCOMPARE(list->text(), QStringLiteral("Копировать список"));
+        QVERIFY(list->isEnabled());
+        row->trigger();
+        menu->close();
+        QCOMPARE(QApplication::clipboard()->text(), Form1->Grid().RowText(3));
+        QVERIFY(QApplication::clipboard()->text().startsWith(QStringLiteral("100002\tАБОНЕНТ 2\t")));
+
+        menu = OpenRowMenu(5);
+        QVERIFY(menu);
+        list->trigger();
+        menu->close();
+        QStringList rows;
+        for (int r = 1; r < Form1->Grid().RowCount(); ++r)
+            rows << Form1->Grid().RowText(r);
+        QCOMPARE(rows.size(), kRecords);
+        QCOMPARE(QApplication::clipboard()->text(), ListTsv(rows));
+
+        // The list follows the order on screen.
+        Press(Qt::Key_F3, Qt::ControlModifier);
+        list->trigger();
+        QVERIFY(QApplication::clipboard()->text().section(QLatin1Char('\n'), 1, 1).startsWith(QStringLiteral("1\tЁ\t")));
+    }
+
+    // Up to 100,000 rows copy at once; beyond that the item says how many there are and what
+    // writes them all, and copies nothing.
+    void rowMenuListLimit() {
+        TTempDir big;
+        std::vector<TFixtureEntry> entries(TForm1::kCopyListLimit + 1, TFixtureEntry{2, Cp1251("Я"), 1, "1", 1, 1});
+        entries.front().Phone = 1;
+        WriteDirectory(big.Path(), entries, kStreets);
+        QVERIFY(Start(big.Path()));
+
+        TModalScript script({Search([](TFindForm& f) { SetPhone(f, "000002"); }), Search([](TFindForm& f) {
+                                 SetPhone(f, "000000");
+                             })});
+        Press(Qt::Key_F5);
+        QCOMPARE(Form1->Selection().GetCount(), TForm1::kCopyListLimit);
+        QMenu* menu = OpenRowMenu(1);
+        QVERIFY(menu);
+        QAction* list = MenuItem(menu, "CopyListAction");
+        QVERIFY(list->isEnabled());
+        list->trigger();
+        menu->close();
+        const QString copied = QApplication::clipboard()->text();
+        QCOMPARE(copied.count(QLatin1Char('\n')), TForm1::kCopyListLimit + 1);
+        QVERIFY(copied.endsWith(QStringLiteral("\n2\tЯ\tЛЕНИНА\t1\t1\t1\n")));
+
+        Press(Qt::Key_F5);
+        QVERIFY(script.Done());
+        QCOMPARE(Form1->Selection().GetCount(), TForm1::kCopyListLimit + 1);
+        QApplication::clipboard()->setText(QStringLiteral("untouched"));
+        menu = OpenRowMenu(1);
+        QVERIFY(menu);
+        QVERIFY(!list->isEnabled());
+        QVERIFY2(list->text().startsWith(QStringLiteral("Копировать список")), qPrintable(list->text()));
+        QVERIFY2(list->text().contains(QLocale(QLocale::Russian).toString(TForm1::kCopyListLimit + 1)), qPrintable(list->text()));
+        QVERIFY(list->text().contains(QStringLiteral("phonebook-cli export")));
+        QVERIFY(list->text().contains(QStringLiteral("find")));
+        list->trigger();
+        menu->close();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("untouched"));
+    }
+
+    // The dialog belongs to the main window for the window manager: minimised, it takes the main
+    // window along instead of leaving it blocked on its own.
+    void dialogBelongsToTheMainWindow() {
+        QVERIFY(Start(fixture_.Path()));
+        QVERIFY(ListAll());
+        QVERIFY(FindForm->windowHandle());
+        QCOMPARE(FindForm->windowHandle()->transientParent(), Form1->windowHandle());
     }
 
     void copyRowToClipboard() {

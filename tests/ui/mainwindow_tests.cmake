@@ -15,3 +15,10 @@ endif()
 
 add_test(NAME mainwindow_tests COMMAND mainwindow_tests)
 set_tests_properties(mainwindow_tests PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 180)
+
+# The layout's texts in the substitute font, in a process of its own: the substitution is
+# program-wide.
+add_executable(font_fit_test ${CMAKE_CURRENT_LIST_DIR}/font_fit_test.cpp)
+target_link_libraries(font_fit_test PRIVATE phonebook_ui phonebook_test_support Qt6::Test)
+add_test(NAME font_fit_test COMMAND font_fit_test)
+set_tests_properties(font_fit_test PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 120)
