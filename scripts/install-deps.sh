@@ -12,8 +12,9 @@ group_packages() {
     # Compiling the browser and phonebook-cli.
     build) echo g++ make cmake pkg-config qt6-base-dev libcli11-dev libcsv-dev ;;
     # Running the browser built here: Qt's X11 and Wayland platform plugins (qt6-base-dev brings
-    # them today, a lighter build set may not).
-    run) echo qt6-qpa-plugins ;;
+    # them today, a lighter build set may not), and the font the browser asks for in place of
+    # "MS Sans Serif" (DejaVu Sans Condensed).
+    run) echo qt6-qpa-plugins fonts-dejavu-extra ;;
     # The test suites: GoogleTest, a JSON parser to read find --format json back, and strace for
     # the check that the programs never write.
     test) echo libgtest-dev nlohmann-json3-dev strace ;;

@@ -87,7 +87,7 @@ deb=${debs[0]}
 echo "$(basename "$deb"), $(stat -c %s "$deb") bytes"
 dpkg-deb -f "$deb" Package Version Architecture Section Maintainer Depends Description | sed 's/^/  /'
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libc6 libqt6widgets6 libcsv3 qt6-qpa-plugins; do
+for p in libc6 libqt6widgets6 libcsv3 qt6-qpa-plugins fonts-dejavu-extra; do
   grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p"
 done
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | LC_ALL=C sort >"$scratch/deb.txt"
