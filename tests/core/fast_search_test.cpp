@@ -174,3 +174,38 @@ TEST_F(FastSearchTest, EveryKindGivesTheRecordsAndOrderOfTheRule) {
 }
 
 }  // namespace
+
+namespace {
+
+// Criteria that no record can meet are turned away before the walk; the answer must still be the
+// rule's, in every order.
+TEST_F(FastSearchTest, CriteriaNoRecordCanMeetGiveWhatTheRuleGives) {
+    std::vector<TSearchCriteria> all;
+    TSearchCriteria c;
+    c.Kind = skName;
+    c.NameWanted = "ANN";
+    c.NameUnmatchable = true;
+    all.push_back(c);
+    c.NameUnmatchable = false;
+    c.NameWanted = std::string("ANNA\0ANTON", 10);  // across a NUL: in no name
+    all.push_back(c);
+    c = TSearchCriteria();
+    c.Kind = skAddress;
+    c.StreetWanted = 1;
+    c.HouseUnmatchable = true;
+    all.push_back(c);
+    c.HouseWanted[0] = '1';
+    all.push_back(c);
+    TChoice choice;
+    for (TSearchKind order : {skPhone, skName, skAddress}) {
+        store.SetOrder(order);
+        for (std::size_t k = 0; k < all.size(); ++k) {
+            SearchDirectory(store, all[k], choice);
+            EXPECT_EQ(std::vector<std::int32_t>(choice.Items().begin(), choice.Items().end()), ByRule(all[k]))
+                << "order " << order << " criteria " << k;
+            EXPECT_EQ(choice.GetCount(), 0);
+        }
+    }
+}
+
+}  // namespace
