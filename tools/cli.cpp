@@ -150,6 +150,13 @@ int RunCli(int argc, char** argv) {
     exportCommand->add_option("--dir", exportDir, "Folder of the five data files (default: the current directory)");
     exportCommand->callback([&] { run = [&] { return RunExport(exportDir); }; });
 
+    std::string diffOld, diffNew;
+    CLI::App* diff = app.add_subcommand(
+        "diff", "Compare two directories as rows: -<TAB>row only in OLD, +<TAB>row only in NEW, by phone number");
+    diff->add_option("OLD", diffOld, "Folder of the earlier directory")->required();
+    diff->add_option("NEW", diffNew, "Folder of the later directory")->required();
+    diff->callback([&] { run = [&] { return RunDiff(diffOld, diffNew); }; });
+
     AddSample(app, sample, run);
 
     TBuildOptions buildOptions;

@@ -212,7 +212,7 @@ TEST_F(FindTest, EachKindInEachOrder) {
 }
 
 TEST(CliTest, HelpForEachSubcommandAndVersion) {
-    for (const char* sub : {"find", "streets", "export", "sample", "build", "check"}) {
+    for (const char* sub : {"find", "streets", "export", "diff", "sample", "build", "check"}) {
         TRun r = Cli({sub, "--help"});
         EXPECT_EQ(r.Exit, 0) << sub;
         EXPECT_NE(r.Out.find(std::string("phonebook-cli ") + sub), std::string::npos) << r.Out;
