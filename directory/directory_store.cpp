@@ -54,7 +54,6 @@ void TDirectoryStore::LoadRecords(const std::filesystem::path& folder) {
     const std::uint64_t n = static_cast<std::uint64_t>(SizeOf(file, kRecordsFile)) / sizeof(TAddressRecord);
     CheckRecordCount(n);
 
-    order_ = TBigArray<std::int32_t>(n);
     records_ = TBigArray<TAddressRecord>(n);
     recordCount_ = static_cast<std::int32_t>(n);
     SetOrder(skPhone);
@@ -82,9 +81,11 @@ void TDirectoryStore::SetOrder(TSearchKind kind) {
     case skAddress: ReadIndex(kAddressIndexFile); break;
     case skName: ReadIndex(kNameIndexFile); break;
     case skPhone: {
+        // A table made for an index file is kept and made the file order again: it would have to
+        // be made anew at the next sort, and a view of the order taken earlier still reads it.
         std::int32_t* order = order_.Data();
-        for (std::int32_t i = 0; i < recordCount_; ++i)
-            order[i] = i;
+        for (std::size_t i = 0; i < order_.Size(); ++i)
+            order[i] = static_cast<std::int32_t>(i);
         fileOrder_ = true;
         break;
     }
@@ -99,7 +100,6 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
         return;
     const std::size_t n = static_cast<std::size_t>(recordCount_);
     const int handle = file.Get();
-    std::int32_t* order = order_.Data();
     const auto count = static_cast<std::int32_t>(n);
     // The entries are checked before they replace the order, so they pass through a small buffer
     // that stays in the cache, a piece of the file at a time, instead of a second order-sized
@@ -111,32 +111,45 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
     } catch (const std::bad_alloc&) {
         return;  // the order stays what it was
     }
+    // Until the first sort the file order has no table; it is made when the file gives an entry,
+    // and a position the file does not replace gets its own record number, as the file order has it.
+    const bool fresh = order_.Empty();
     bool same = true;  // order[i] == i for every position the file reached
     std::size_t done = 0;
     while (done < n) {
         const std::size_t want = std::min(piece.size(), n - done);
         const std::int64_t got = FileRead(handle, piece.data(), want * sizeof(std::int32_t));
-        if (got <= 0)
-            break;
         // Whole entries only: a short file may end inside one.
-        const std::size_t whole = static_cast<std::size_t>(got) / sizeof(std::int32_t);
+        const std::size_t whole = got > 0 ? static_cast<std::size_t>(got) / sizeof(std::int32_t) : 0;
+        if (whole == 0)
+            break;
+        if (order_.Empty())
+            order_ = TBigArray<std::int32_t>(n);
         // Without a branch, so the compiler can take several entries a step.
-        std::int32_t* slots = order + done;
+        std::int32_t* slots = order_.Data() + done;
         const auto first = static_cast<std::int32_t>(done);
         unsigned differ = 0;
         for (std::size_t k = 0; k < whole; ++k) {
             const std::int32_t r = piece[k];
-            const std::int32_t v = static_cast<std::uint32_t>(r) < static_cast<std::uint32_t>(count) ? r : slots[k];
+            const std::int32_t own = first + static_cast<std::int32_t>(k);
+            const std::int32_t before = fresh ? own : slots[k];
+            const std::int32_t v = static_cast<std::uint32_t>(r) < static_cast<std::uint32_t>(count) ? r : before;
             slots[k] = v;
-            differ |= static_cast<unsigned>(v != first + static_cast<std::int32_t>(k));
+            differ |= static_cast<unsigned>(v != own);
         }
         same = same && differ == 0;
         done += whole;
         if (static_cast<std::size_t>(got) < want * sizeof(std::int32_t))
             break;  // the end of a short file
     }
+    if (done == 0)
+        return;  // nothing replaced: the order stays what it was
+    std::int32_t* order = order_.Data();
+    if (fresh)
+        for (std::size_t i = done; i < n; ++i)
+            order[i] = static_cast<std::int32_t>(i);
     // Positions the file did not reach keep an order that was the file order or not.
-    if (!fileOrder_)
+    else if (!fileOrder_)
         for (std::size_t i = done; i < n && same; ++i)
             same = order[i] == static_cast<std::int32_t>(i);
     fileOrder_ = same;

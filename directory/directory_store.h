@@ -4,6 +4,7 @@
 
 #include "directory/address_record.h"
 #include "directory/big_array.h"
+#include "directory/record_numbers.h"
 #include "directory/string_list.h"
 
 #include <cstdint>
@@ -32,14 +33,20 @@ public:
     // Makes the order of kind current. skPhone is the file order; skAddress and skName read
     // Address.iad / Address.ina anew. A missing index file changes nothing; a short one replaces
     // only the positions it reaches; entries outside 0 to N - 1 leave their position as it was.
-    // Never throws for a file; nothing is reported.
+    // Never throws for a file; nothing is reported. The first order read from a file needs a
+    // table of its own: when memory for it cannot be had, EOutOfMemory, and the order stays.
     void SetOrder(TSearchKind kind);
 
     // Releases everything; the store is empty afterwards.
     void Release();
 
     std::int32_t RecordCount() const { return recordCount_; }
-    std::span<const std::int32_t> Order() const { return order_.Span(); }
+    // The current order, position by position. The file order needs no table until an index file
+    // has replaced it once; from then on the table stays and holds whichever order is current.
+    TRecordNumbers Order() const {
+        return order_.Empty() ? TRecordNumbers::FileOrder(static_cast<std::size_t>(recordCount_))
+                              : TRecordNumbers(order_.Span());
+    }
     std::span<const TAddressRecord> Records() const { return records_.Span(); }
     std::span<const char> Names() const { return names_.Span(); }
     const TStringList& Streets() const { return streets_; }
@@ -48,7 +55,8 @@ public:
 
     // The record at position i of the current order; 0 <= i < RecordCount().
     const TAddressRecord& OrderedRecords(std::int32_t i) const {
-        return records_[static_cast<std::size_t>(order_[static_cast<std::size_t>(i)])];
+        const auto at = static_cast<std::size_t>(i);
+        return records_[order_.Empty() ? at : static_cast<std::size_t>(order_[at])];
     }
 
     // A record's name: from its NameOffset up to the next NUL, or to the end of the names when no
@@ -63,7 +71,7 @@ private:
     void LoadStreets(const std::filesystem::path& folder);
     void ReadIndex(const char* fileName);
 
-    TBigArray<std::int32_t> order_;
+    TBigArray<std::int32_t> order_;  // empty while no index file has replaced the file order
     TBigArray<TAddressRecord> records_;
     TBigArray<char> names_;
     TStringList streets_;

@@ -2,6 +2,7 @@
 // The selection the grid shows: record numbers in the order that was current at the search.
 
 #include "directory/big_array.h"
+#include "directory/record_numbers.h"
 
 #include <cstdint>
 #include <span>
@@ -10,14 +11,22 @@ class TChoice {
 public:
     // Replaces the selection with an array already built at its exact size.
     void Assign(TBigArray<std::int32_t>&& items);
+    // Replaces the selection with the record numbers 0 to count - 1: every record in the file
+    // order, which needs no array.
+    void AssignFileOrder(std::int32_t count);
     // The record number at index, or -1 when index is below 0 or not below the count.
     std::int32_t Get(std::int32_t index) const {
-        return index < 0 || index >= count_ ? -1 : items_[static_cast<std::size_t>(index)];
+        if (index < 0 || index >= count_)
+            return -1;
+        return items_.Empty() ? index : items_[static_cast<std::size_t>(index)];
     }
     std::int32_t GetCount() const { return count_; }
-    std::span<const std::int32_t> Items() const { return items_.Span(); }
+    TRecordNumbers Items() const {
+        return items_.Empty() ? TRecordNumbers::FileOrder(static_cast<std::size_t>(count_))
+                              : TRecordNumbers(items_.Span());
+    }
 
 private:
-    TBigArray<std::int32_t> items_;
+    TBigArray<std::int32_t> items_;  // empty when the selection is the file order (or nothing)
     std::int32_t count_ = 0;
 };

@@ -153,8 +153,11 @@ void SearchDirectory(const TDirectoryStore& store, const TSearchCriteria& criter
     try {
         TMatchMap map(store.Records().size());
         const std::size_t matches = MatchAll(store, criteria, map);
-        choice.Assign(store.IsFileOrder() ? CollectInFileOrder(map, matches)
-                                          : CollectInOrder(store.Order(), map, matches));
+        if (store.IsFileOrder() && matches == store.Records().size())
+            choice.AssignFileOrder(store.RecordCount());  // everything, front to back: no array
+        else
+            choice.Assign(store.IsFileOrder() ? CollectInFileOrder(map, matches)
+                                              : CollectInOrder(store.Order().Table(), map, matches));
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     }

@@ -100,15 +100,15 @@ int RunFind(const TFindOptions& o) {
     TDirectoryStore store;
     // What loaded stays; the search runs on it, as the browser's does, but the exit code tells.
     const bool loaded = LoadDirectoryShowingErrors(store, o.Dir);
-    if (o.Order == "name")
-        store.SetOrder(skName);
-    else if (o.Order == "address")
-        store.SetOrder(skAddress);
-    else if (o.Order == "phone")
-        store.SetOrder(skPhone);
-
     TChoice choice;
     try {
+        // An order read from an index file needs memory of its own.
+        if (o.Order == "name")
+            store.SetOrder(skName);
+        else if (o.Order == "address")
+            store.SetOrder(skAddress);
+        else if (o.Order == "phone")
+            store.SetOrder(skPhone);
         TDialogFields fields = Fields(o, store);
         TSearchCriteria criteria = ReadCriteria(fields);
         if (o.Street && !o.StreetNumber && fields.StreetIndex < 0) {
@@ -117,7 +117,7 @@ int RunFind(const TFindOptions& o) {
         }
         SearchDirectory(store, criteria, choice);
     } catch (const Exception& e) {
-        // A phone or apartment that is not an integer, or no memory for the result.
+        // A phone or apartment that is not an integer, or no memory for the order or the result.
         Message(ExceptionDisplayText(ShownConvertError(e.Message())));
         return 2;
     }

@@ -82,7 +82,7 @@ void PutRow(TOutputBuffer& out, TListFormat format, const TRowTexts& row) {
     }
 }
 
-bool WriteRows(std::FILE* stream, const TDirectoryStore& store, std::span<const std::int32_t> records,
+bool WriteRows(std::FILE* stream, const TDirectoryStore& store, TRecordNumbers records,
                TListFormat format, bool header) {
     TOutputBuffer out(stream);
     if (header)

@@ -36,5 +36,5 @@ void PutRow(TOutputBuffer& out, TListFormat format, const TRowTexts& row);
 
 // Writes the records given by number, one line each, after the header when asked. False when a
 // write did not reach the stream.
-bool WriteRows(std::FILE* stream, const TDirectoryStore& store, std::span<const std::int32_t> records,
+bool WriteRows(std::FILE* stream, const TDirectoryStore& store, TRecordNumbers records,
                TListFormat format, bool header);

@@ -46,7 +46,7 @@ TEST(BigDirectory, LoadsOrdersAndSelectsAsTheRuleGivesIt) {
     EXPECT_EQ(std::memcmp(store.Records().data(), records.data(), records.size()), 0);
     store.SetOrder(skName);
     EXPECT_FALSE(store.IsFileOrder());
-    std::span<const std::int32_t> order = store.Order();
+    const TRecordNumbers order = store.Order();
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
         const std::int32_t expected = i < entries && ina[i] >= 0 ? ina[i] : static_cast<std::int32_t>(i);
         ASSERT_EQ(order[i], expected) << i;

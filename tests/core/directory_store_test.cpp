@@ -104,6 +104,30 @@ TEST_F(StoreTest, IndexFileFailuresKeepWhatTheFileDoesNotReplace) {
     ExpectConsistent();
 }
 
+TEST_F(StoreTest, TheFirstSortAfterALoadFillsWhatTheFileLeavesWithTheFileOrder) {
+    // The file order of a fresh load has no table behind it; the first index file read makes one.
+    struct Case {
+        std::string ina;
+        std::vector<std::int32_t> expected;
+        bool fileOrder;
+    };
+    const Case cases[] = {
+        {IndexBytes({4, 3}), {4, 3, 2, 3, 4}, false},
+        {IndexBytes({-1, 5, 2, 1, 2147483647}), {0, 1, 2, 1, 4}, false},
+        {IndexBytes({0, 1, 2, 3, 4}), {0, 1, 2, 3, 4}, true},
+        {std::string("\x01\x00", 2), {0, 1, 2, 3, 4}, true},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Load(), "");
+        EXPECT_TRUE(store.Order().IsFileOrder());
+        WriteBytes(dir / "Address.ina", c.ina);
+        store.SetOrder(skName);
+        EXPECT_EQ(OrderOf(store), c.expected);
+        EXPECT_EQ(store.IsFileOrder(), c.fileOrder);
+        ExpectConsistent();
+    }
+}
+
 TEST_F(StoreTest, RecordsFileSizeGivesWholeRecordsOnly) {
     std::string bytes = ReadBytes(dir / "Address.dbd");
     WriteBytes(dir / "Address.dbd", bytes.substr(0, 50));

@@ -226,6 +226,34 @@ TEST_F(SearchTest, ASecondSearchReplacesTheFirstInTheOrderCurrentThen) {
     EXPECT_TRUE(Find(noStreet).empty());
 }
 
+TEST_F(SearchTest, EverythingInTheFileOrderNeedsNoArrayAndKeepsItsBounds) {
+    // Every record in the file order, also after a trip through an index order: entry i is record
+    // i, and Get stays -1 outside the count as for any selection.
+    for (TSearchKind before : {skPhone, skName}) {
+        store.SetOrder(before);
+        store.SetOrder(skPhone);
+        EXPECT_EQ(Find(Fields(skPhone)), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5})) << before;
+        EXPECT_TRUE(choice.Items().IsFileOrder()) << before;
+        EXPECT_EQ(choice.GetCount(), 6);
+        for (std::int32_t i = 0; i < 6; ++i)
+            EXPECT_EQ(choice.Get(i), i);
+        for (std::int32_t bad : {-1, 6, 7, INT32_MAX, INT32_MIN})
+            EXPECT_EQ(choice.Get(bad), -1) << bad;
+    }
+    // Everything in another order, or part of the file order, is an array again.
+    store.SetOrder(skName);
+    EXPECT_EQ(Find(Fields(skPhone)), (std::vector<std::int32_t>{5, 4, 3, 2, 1, 0}));
+    EXPECT_FALSE(choice.Items().IsFileOrder());
+    EXPECT_EQ(choice.Get(0), 5);
+    EXPECT_EQ(choice.Get(6), -1);
+    store.SetOrder(skPhone);
+    TDialogFields phone = Fields(skPhone);
+    phone.PhoneText = "222222";
+    EXPECT_EQ(Find(phone), (std::vector<std::int32_t>{1, 5}));
+    EXPECT_EQ(choice.Get(1), 5);
+    EXPECT_EQ(choice.Get(2), -1);
+}
+
 TEST_F(SearchTest, AnOrderThatRepeatsARecordListsItEachTime) {
     WriteBytes(dir / "Address.ina", IndexBytes({4, 3}));
     store.SetOrder(skName);

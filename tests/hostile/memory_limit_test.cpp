@@ -104,11 +104,26 @@ TEST_F(MemoryLimit, AStoreThatFitsLoadsUnderTheSameLimit) {
     EXPECT_EQ(InLimitedChild([&](int) { return LoadAndDescribe(dir.Path()); }), "no error records=1 names=5 streets=1");
 }
 
+// The process's address space now, and a little more: the limit a child lowers itself to.
+bool LowerTheLimitToWhatIsHeld() {
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    rlim_t now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+    rlimit lower{now + (rlim_t{16} << 20), now + (rlim_t{16} << 20)};
+    return pages != 0 && ::setrlimit(RLIMIT_AS, &lower) == 0;
+}
+
 TEST_F(MemoryLimit, ASearchWithoutMemoryForItsResultKeepsTheSelection) {
-    // 10 million records fit; then the limit is lowered so that the result of a search that
-    // matches every record (40 MB) cannot be had.
+    // 10 million records fit, and so does the order by name, in which every position is record 0;
+    // then the limit is lowered so that the result of a search that matches every position
+    // (40 MB) cannot be had. (Every record in the file order needs no array.)
     constexpr std::size_t n = 10'000'000;
     SparseFile(dir / kRecordsFile, static_cast<off_t>(n * sizeof(TAddressRecord)));
+    SparseFile(dir / kNameIndexFile, static_cast<off_t>(n * 4));
     {
         std::fstream records(dir / kRecordsFile, std::ios::binary | std::ios::in | std::ios::out);
         records.write(RecordBytes({MakeRecord(123456, 0, "1", 0, 0, 1)}).data(), sizeof(TAddressRecord));
@@ -121,16 +136,8 @@ TEST_F(MemoryLimit, ASearchWithoutMemoryForItsResultKeepsTheSelection) {
         f.PhoneText = "123456";
         f.Kind = skPhone;
         SearchDirectory(store, ReadCriteria(f), choice);
-        // What the process holds now, and a little more: not another 40 MB.
-        long pages = 0;
-        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(statm, "%ld", &pages) != 1)
-                pages = 0;
-            std::fclose(statm);
-        }
-        rlim_t now = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
-        rlimit lower{now + (rlim_t{16} << 20), now + (rlim_t{16} << 20)};
-        if (pages == 0 || ::setrlimit(RLIMIT_AS, &lower) != 0)
+        store.SetOrder(skName);
+        if (!LowerTheLimitToWhatIsHeld())
             return std::string("cannot lower the limit");
         std::string out;
         f.PhoneText = "000000";
@@ -144,6 +151,34 @@ TEST_F(MemoryLimit, ASearchWithoutMemoryForItsResultKeepsTheSelection) {
                Describe(store);
     });
     EXPECT_EQ(seen, std::string(kOutOfMemory) + " selection=1,0 records=10000000 names=5 streets=1");
+}
+
+TEST_F(MemoryLimit, ASortWithoutMemoryForItsOrderKeepsTheFileOrder) {
+    // The file order takes no memory; the first order from an index file takes 4 bytes a record.
+    constexpr std::size_t n = 10'000'000;
+    SparseFile(dir / kRecordsFile, static_cast<off_t>(n * sizeof(TAddressRecord)));
+    SparseFile(dir / kNameIndexFile, static_cast<off_t>(n * 4));
+    std::string seen = InLimitedChild([&](int) {
+        TDirectoryStore store;
+        store.LoadDirectory(dir.Path());
+        TChoice choice;
+        TDialogFields f;
+        f.PhoneText = "000000";
+        f.Kind = skPhone;
+        if (!LowerTheLimitToWhatIsHeld())
+            return std::string("cannot lower the limit");
+        SearchDirectory(store, ReadCriteria(f), choice);
+        std::string out = "sorted";
+        try {
+            store.SetOrder(skName);
+        } catch (const Exception& e) {
+            out = ExceptionDisplayText(e.Message());
+        }
+        return out + " file order=" + std::to_string(store.IsFileOrder() && store.Order().IsFileOrder()) +
+               " selection=" + std::to_string(choice.GetCount()) + "," + std::to_string(choice.Get(9'999'999)) +
+               Describe(store);
+    });
+    EXPECT_EQ(seen, std::string(kOutOfMemory) + " file order=1 selection=10000000,9999999 records=10000000 names=5 streets=1");
 }
 
 #ifdef PHONEBOOK_CLI

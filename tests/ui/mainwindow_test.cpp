@@ -529,7 +529,7 @@ private slots:
         QCOMPARE(sortError.Text, QStringLiteral("'12a' is not a valid integer value."));
         QCOMPARE(ShownPhones(), PhonesIn(FileOrder()));
         QCOMPARE(grid.Row(), 7);
-        const std::span<const std::int32_t> order = Form1->Store().Order();
+        const TRecordNumbers order = Form1->Store().Order();
         QCOMPARE(std::vector<std::int32_t>(order.begin(), order.end()), NameOrder());
 
         Press(Qt::Key_F5);

@@ -1,0 +1,73 @@
+#pragma once
+// A run of record numbers read like an array: the entries of a table, or, without a table, the
+// record numbers 0 to size - 1 in file order. The file order is the one a directory starts in and
+// the one that lists everything, and as a table it would cost 4 bytes a record for nothing.
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <span>
+
+class TRecordNumbers {
+public:
+    // Entries by value: with no table behind them there is nothing to point at.
+    class Iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = std::int32_t;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::int32_t;
+
+        Iterator() = default;
+        Iterator(const std::int32_t* table, std::size_t at) : table_(table), at_(at) {}
+        std::int32_t operator*() const { return Entry(table_, at_); }
+        std::int32_t operator[](difference_type k) const { return Entry(table_, at_ + static_cast<std::size_t>(k)); }
+        Iterator& operator++() { ++at_; return *this; }
+        Iterator operator++(int) { Iterator old = *this; ++at_; return old; }
+        Iterator& operator--() { --at_; return *this; }
+        Iterator operator--(int) { Iterator old = *this; --at_; return old; }
+        Iterator& operator+=(difference_type k) { at_ += static_cast<std::size_t>(k); return *this; }
+        Iterator& operator-=(difference_type k) { at_ -= static_cast<std::size_t>(k); return *this; }
+        friend Iterator operator+(Iterator i, difference_type k) { return i += k; }
+        friend Iterator operator+(difference_type k, Iterator i) { return i += k; }
+        friend Iterator operator-(Iterator i, difference_type k) { return i -= k; }
+        friend difference_type operator-(const Iterator& a, const Iterator& b) {
+            return static_cast<difference_type>(a.at_) - static_cast<difference_type>(b.at_);
+        }
+        friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
+        friend auto operator<=>(const Iterator& a, const Iterator& b) { return a.at_ <=> b.at_; }
+
+    private:
+        const std::int32_t* table_ = nullptr;
+        std::size_t at_ = 0;
+    };
+
+    TRecordNumbers() = default;
+    // The entries of table, which must outlive the view.
+    explicit TRecordNumbers(std::span<const std::int32_t> table) : table_(table.data()), size_(table.size()) {}
+    // The record numbers 0 to count - 1.
+    static TRecordNumbers FileOrder(std::size_t count) {
+        TRecordNumbers numbers;
+        numbers.size_ = count;
+        return numbers;
+    }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // Entry i, 0 <= i < size().
+    std::int32_t operator[](std::size_t i) const { return Entry(table_, i); }
+    Iterator begin() const { return {table_, 0}; }
+    Iterator end() const { return {table_, size_}; }
+    // True when the entries are the file order's and no table stands behind them.
+    bool IsFileOrder() const { return table_ == nullptr; }
+    // The table behind the entries; empty for the file order.
+    std::span<const std::int32_t> Table() const { return table_ ? std::span(table_, size_) : std::span<const std::int32_t>(); }
+
+private:
+    static std::int32_t Entry(const std::int32_t* table, std::size_t i) {
+        return table ? table[i] : static_cast<std::int32_t>(i);
+    }
+    const std::int32_t* table_ = nullptr;
+    std::size_t size_ = 0;
+};
