@@ -4,14 +4,39 @@
 
 #include "directory/directory_store.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 
 inline constexpr int kColumnCount = 6;
 
 // Column 0: the phone ("%i"); 1: the name; 2: the street line (empty when the number has no line);
 // 3: the house up to its NUL; 4: the apartment and 5: the index ("%hd"). Any other column: empty.
+// Made in place, for callers that show millions of records: the name, the street and the house
+// are views of the store's bytes and the numbers are written into the object, so nothing is
+// allocated or copied. The views live as long as the store keeps its directory.
+class TRecordTexts {
+public:
+    TRecordTexts() = default;
+    TRecordTexts(const TDirectoryStore& store, const TAddressRecord& record) { Make(store, record); }
+    // The numbers are views of the object itself: a copy would show the original's.
+    TRecordTexts(const TRecordTexts&) = delete;
+    TRecordTexts& operator=(const TRecordTexts&) = delete;
+
+    void Make(const TDirectoryStore& store, const TAddressRecord& record);
+    std::string_view operator[](int column) const {
+        return column >= 0 && column < kColumnCount ? cells_[static_cast<std::size_t>(column)] : std::string_view();
+    }
+
+private:
+    std::array<std::string_view, kColumnCount> cells_{};
+    char phone_[12]{};  // "-2147483648" at the most
+    char kvart_[8]{};   // "-32768"
+    char index_[8]{};
+};
+
 std::string RecordCellText(const TDirectoryStore& store, const TAddressRecord& record, int column);
 
-// The same text appended to out, for callers that write millions of cells through one buffer.
+// The same text appended to out.
 void AppendRecordCellText(std::string& out, const TDirectoryStore& store, const TAddressRecord& record,
                           int column);

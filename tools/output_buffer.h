@@ -1,11 +1,13 @@
 #pragma once
-// Buffered writing to a stream: a listing of millions of lines goes out in large blocks, so its
-// speed is that of the pipe or the terminal.
+// Buffered writing to a stream: a listing of millions of lines goes out in blocks of 64 KB, the
+// size of a pipe's buffer, so a reader at the other end of a pipe takes each block while the next
+// one is made (blocks of a megabyte leave both sides waiting in turn).
 
 #include "directory/win1251.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -14,90 +16,130 @@
 
 class TOutputBuffer {
 public:
-    explicit TOutputBuffer(std::FILE* stream, std::size_t capacity = std::size_t{1} << 20)
-        : stream_(stream), buffer_(new char[capacity]), capacity_(capacity) {}
+    static constexpr std::size_t kCapacity = std::size_t{64} << 10;
+
+    explicit TOutputBuffer(std::FILE* stream) : stream_(stream), buffer_(new char[kCapacity]) {}
     ~TOutputBuffer() { Flush(); }
     TOutputBuffer(const TOutputBuffer&) = delete;
     TOutputBuffer& operator=(const TOutputBuffer&) = delete;
 
     void Put(char c) {
-        if (used_ == capacity_)
-            Flush();
+        if (used_ == kCapacity)
+            WriteOut();
         buffer_[used_++] = c;
     }
     void Put(std::string_view text) {
-        if (text.size() > capacity_ - used_) {
-            Flush();
-            if (text.size() > capacity_) {
-                std::fwrite(text.data(), 1, text.size(), stream_);
-                return;
-            }
-        }
-        std::memcpy(buffer_.get() + used_, text.data(), text.size());
-        used_ += text.size();
-    }
-    // A text whose control bytes (below 32) are written as spaces, so one record stays one line.
-    void PutPrintable(std::string_view text) {
-        for (std::size_t start = 0; start < text.size();) {
-            if (used_ == capacity_)
-                Flush();
-            std::size_t n = std::min(text.size() - start, capacity_ - used_);
-            char* out = buffer_.get() + used_;
-            for (std::size_t k = 0; k < n; ++k) {
-                char c = text[start + k];
-                out[k] = static_cast<unsigned char>(c) < 32 ? ' ' : c;
-            }
+        while (!text.empty()) {
+            if (used_ == kCapacity)
+                WriteOut();
+            const std::size_t n = std::min(text.size(), kCapacity - used_);
+            std::memcpy(buffer_.get() + used_, text.data(), n);
             used_ += n;
-            start += n;
+            text.remove_prefix(n);
         }
     }
-    // Windows-1251 bytes decoded for the terminal, control bytes written as spaces as above.
+    // Windows-1251 bytes decoded for the terminal; a control byte (below 32) is written as a space,
+    // so that one record stays one line.
     void PutWin1251(std::string_view bytes) {
-        static const TDecodeTable table;
-        // A byte becomes at most 3 bytes, and each copy writes 4; room is made once a piece.
-        constexpr std::size_t kPiece = 4096;
-        for (std::size_t start = 0; start < bytes.size(); start += kPiece) {
-            const std::size_t n = std::min(kPiece, bytes.size() - start);
-            if (capacity_ - used_ < 4 * n)
-                Flush();
-            char* out = buffer_.get() + used_;
-            for (std::size_t k = 0; k < n; ++k) {
-                const TDecodeTable::Entry& e = table.entries[static_cast<unsigned char>(bytes[start + k])];
-                std::memcpy(out, e.utf8, 4);
-                out += e.length;
-            }
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+        std::size_t n = bytes.size();
+        // The usual text fits the room left; a longer one goes a piece at a time.
+        while (n > 0) {
+            std::size_t piece = std::min(n, kPiece);
+            if (kCapacity - used_ < kRoomPerByte * piece + kSlack)
+                WriteOut();
+            char* out = Decode(buffer_.get() + used_, in, piece);
             used_ = static_cast<std::size_t>(out - buffer_.get());
+            in += piece;
+            n -= piece;
         }
     }
+    // Room for n bytes (n up to kCapacity) at the end of the buffer, for a caller that writes a
+    // whole line at once and then gives the end of what it wrote to Commit.
+    char* Reserve(std::size_t n) {
+        if (kCapacity - used_ < n)
+            WriteOut();
+        return buffer_.get() + used_;
+    }
+    void Commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+    // The room Decode needs for n bytes.
+    static constexpr std::size_t DecodeRoom(std::size_t n) { return kRoomPerByte * n + kSlack; }
+    // Decodes n bytes as PutWin1251 does to out, which has DecodeRoom(n) bytes of room; gives the end.
+    static char* Decode(char* out, std::string_view bytes) {
+        return Decode(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    }
+
+    // Writes what is buffered and flushes the stream.
     void Flush() {
-        if (used_ > 0)
-            std::fwrite(buffer_.get(), 1, used_, stream_);
-        used_ = 0;
+        WriteOut();
         std::fflush(stream_);
     }
     // True when every write so far reached the stream.
     bool Good() const { return !std::ferror(stream_); }
 
 private:
-    // The UTF-8 of every byte, made once from the decoding of the core.
+    // A byte becomes at most 3 bytes of UTF-8, and each is stored as a word of 4.
+    static constexpr std::size_t kRoomPerByte = 3;
+    static constexpr std::size_t kSlack = 8;
+    static constexpr std::size_t kPiece = 4096;
+    static_assert(kRoomPerByte * kPiece + kSlack <= kCapacity, "a piece of text must fit an empty buffer");
+
+    // The UTF-8 of every byte, made once from the decoding of the core: up to three bytes in the
+    // low bytes of a word, their count in the high byte.
     struct TDecodeTable {
-        struct Entry {
-            char utf8[4];
-            unsigned char length;
-        };
-        std::array<Entry, 256> entries{};
+        std::array<std::uint32_t, 256> entries{};
         TDecodeTable() {
             for (int b = 0; b < 256; ++b) {
-                std::string one = b < 32 ? std::string(" ") : Win1251ToUtf8(std::string(1, static_cast<char>(b)));
-                Entry& e = entries[static_cast<std::size_t>(b)];
-                std::memcpy(e.utf8, one.data(), one.size());
-                e.length = static_cast<unsigned char>(one.size());
+                const std::string one =
+                    b < 32 ? std::string(" ") : Win1251ToUtf8(std::string(1, static_cast<char>(b)));
+                std::uint32_t e = 0;
+                for (std::size_t k = 0; k < one.size() && k < 3; ++k)
+                    e |= static_cast<std::uint32_t>(static_cast<unsigned char>(one[k])) << (8 * k);
+                entries[static_cast<std::size_t>(b)] = e | static_cast<std::uint32_t>(one.size()) << 24;
             }
         }
     };
+    static const TDecodeTable& Table() {
+        static const TDecodeTable table;
+        return table;
+    }
+
+    // Decodes n bytes to out, which has room for kRoomPerByte * n + kSlack bytes; gives the end.
+    static char* Decode(char* out, const unsigned char* in, std::size_t n) {
+        const std::uint32_t* table = Table().entries.data();
+        std::size_t k = 0;
+        while (k < n) {
+            // Eight printable ASCII bytes (digits, spaces, Latin letters) are their own UTF-8.
+            if (n - k >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, in + k, 8);
+                constexpr std::uint64_t kHigh = 0x8080808080808080u;
+                if ((w & kHigh) == 0 && ((w + 0x6060606060606060u) & kHigh) == kHigh) {
+                    std::memcpy(out, &w, 8);
+                    out += 8;
+                    k += 8;
+                    continue;
+                }
+            }
+            // Otherwise byte by byte up to the next eight: a store of a whole word, and the end
+            // moves by the length the word's high byte gives.
+            const std::size_t stop = std::min(n, k + 8);
+            for (; k < stop; ++k) {
+                const std::uint32_t e = table[in[k]];
+                std::memcpy(out, &e, 4);
+                out += e >> 24;
+            }
+        }
+        return out;
+    }
+
+    void WriteOut() {
+        if (used_ > 0)
+            std::fwrite(buffer_.get(), 1, used_, stream_);
+        used_ = 0;
+    }
 
     std::FILE* stream_;
     std::unique_ptr<char[]> buffer_;
-    std::size_t capacity_;
     std::size_t used_ = 0;
 };
