@@ -169,7 +169,6 @@ std::string_view TDirectoryStore::NameOf(const TAddressRecord& r) const {
 }
 
 std::string_view TDirectoryStore::StreetOf(const TAddressRecord& r) const {
-    if (r.Street < 1 || r.Street > streets_.Count())
-        return {};
-    return streets_.Strings(r.Street - 1);
+    const int line = StreetLineOf(r);
+    return line < 0 ? std::string_view() : streets_.Strings(line);
 }

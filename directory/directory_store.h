@@ -64,6 +64,10 @@ public:
     std::string_view NameOf(const TAddressRecord& r) const;
     // A record's street: line Street - 1 of the streets, empty when it has no line.
     std::string_view StreetOf(const TAddressRecord& r) const;
+    // The 0-based line of the streets that StreetOf gives, or -1 when the record's has none.
+    int StreetLineOf(const TAddressRecord& r) const {
+        return r.Street < 1 || r.Street > streets_.Count() ? -1 : r.Street - 1;
+    }
 
 private:
     void LoadRecords(const std::filesystem::path& folder);

@@ -27,16 +27,20 @@ public:
     std::string_view operator[](int column) const {
         return column >= 0 && column < kColumnCount ? cells_[static_cast<std::size_t>(column)] : std::string_view();
     }
+    // The line of the store's streets that column 2 shows, or -1 when it is empty for want of one:
+    // for a caller that keeps the street lines decoded.
+    int StreetLine() const { return streetLine_; }
+
+    // A number's text (columns 0, 4 and 5) starts kNumberRoom bytes that may all be read, so that
+    // a caller copies a fixed count and keeps the text's length, without a copy of varying size.
+    static constexpr std::size_t kNumberRoom = 16;
 
 private:
     std::array<std::string_view, kColumnCount> cells_{};
-    char phone_[12]{};  // "-2147483648" at the most
-    char kvart_[8]{};   // "-32768"
-    char index_[8]{};
+    int streetLine_ = -1;
+    char phone_[kNumberRoom]{};  // "-2147483648" at the most
+    char kvart_[kNumberRoom]{};  // "-32768"
+    char index_[kNumberRoom]{};
 };
 
 std::string RecordCellText(const TDirectoryStore& store, const TAddressRecord& record, int column);
-
-// The same text appended to out.
-void AppendRecordCellText(std::string& out, const TDirectoryStore& store, const TAddressRecord& record,
-                          int column);

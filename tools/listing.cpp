@@ -2,6 +2,10 @@
 
 #include "directory/record_text.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace {
 
 // bytes decoded, each byte of special preceded by escape: CSV doubles its quotes, JSON puts a
@@ -30,15 +34,87 @@ void PutCsvField(TOutputBuffer& out, std::string_view bytes) {
     out.Put('"');
 }
 
-}  // namespace
-
-void TRowTexts::Make(const TDirectoryStore& store, const TAddressRecord& record) {
-    for (int column = 0; column < kColumnCount; ++column) {
-        std::string& cell = cells_[static_cast<std::size_t>(column)];
-        cell.clear();
-        AppendRecordCellText(cell, store, record, column);
+// tsv, the listing of everything: a line is written straight into the buffer's room after one
+// check of it, and the street, one of a few thousand lines, is decoded once, not once a record.
+class TTsvLines {
+public:
+    explicit TTsvLines(const TStringList& streets) {
+        // A record's street number is 16 bits, so only the first 32767 lines can be shown; kept
+        // decoded are those of a street's length, as long as they take little memory.
+        constexpr int kLines = 32767;
+        constexpr std::size_t kLongestKept = 256;
+        constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+        const int count = std::min(streets.Count(), kLines);
+        lines_.assign(static_cast<std::size_t>(count), TLine{});
+        std::string buffer;
+        for (int i = 0; i < count && decoded_.size() < kKeptBytes; ++i) {
+            const std::string_view line = streets[i];
+            if (line.size() > kLongestKept)
+                continue;
+            buffer.resize(TOutputBuffer::DecodeRoom(line.size()));
+            const auto length = static_cast<std::size_t>(TOutputBuffer::Decode(buffer.data(), line) - buffer.data());
+            lines_[static_cast<std::size_t>(i)] = {decoded_.size(), length, true};
+            decoded_.append(buffer.data(), length);
+        }
     }
-}
+
+    void Put(TOutputBuffer& out, const TRecordTexts& row) const {
+        const TLine* street = Kept(row.StreetLine());
+        const std::string_view name = row[1];
+        const std::string_view house = row[3];
+        const std::size_t room = kNumbersRoom + TOutputBuffer::DecodeRoom(name.size()) +
+                                 TOutputBuffer::DecodeRoom(house.size()) +
+                                 (street ? street->length : TOutputBuffer::DecodeRoom(row[2].size()));
+        if (room > TOutputBuffer::kCapacity) {
+            PutRow(out, TListFormat::Tsv, row);  // a name or street longer than the buffer
+            return;
+        }
+        char* o = out.Reserve(room);
+        o = CopyNumber(o, row[0]);
+        *o++ = '\t';
+        o = TOutputBuffer::Decode(o, name);
+        *o++ = '\t';
+        o = street ? Copy(o, std::string_view(decoded_).substr(street->begin, street->length))
+                   : TOutputBuffer::Decode(o, row[2]);
+        *o++ = '\t';
+        o = TOutputBuffer::Decode(o, house);
+        *o++ = '\t';
+        o = CopyNumber(o, row[4]);
+        *o++ = '\t';
+        o = CopyNumber(o, row[5]);
+        *o++ = '\n';
+        out.Commit(o);
+    }
+
+private:
+    struct TLine {
+        std::size_t begin = 0;
+        std::size_t length = 0;
+        bool kept = false;
+    };
+    // The three numbers, each copied as TRecordTexts::kNumberRoom bytes, and the six separators.
+    static constexpr std::size_t kNumbersRoom = 3 * TRecordTexts::kNumberRoom + 6;
+
+    const TLine* Kept(int line) const {
+        if (line < 0 || static_cast<std::size_t>(line) >= lines_.size())
+            return nullptr;
+        const TLine& l = lines_[static_cast<std::size_t>(line)];
+        return l.kept ? &l : nullptr;
+    }
+    static char* CopyNumber(char* out, std::string_view number) {
+        std::memcpy(out, number.data(), TRecordTexts::kNumberRoom);
+        return out + number.size();
+    }
+    static char* Copy(char* out, std::string_view text) {
+        std::memcpy(out, text.data(), text.size());
+        return out + text.size();
+    }
+
+    std::string decoded_;
+    std::vector<TLine> lines_;
+};
+
+}  // namespace
 
 void PutHeader(TOutputBuffer& out, TListFormat format) {
     const char separator = format == TListFormat::Csv ? ',' : '\t';
@@ -48,7 +124,7 @@ void PutHeader(TOutputBuffer& out, TListFormat format) {
     }
 }
 
-void PutRow(TOutputBuffer& out, TListFormat format, const TRowTexts& row) {
+void PutRow(TOutputBuffer& out, TListFormat format, const TRecordTexts& row) {
     switch (format) {
     case TListFormat::Tsv:
         for (int column = 0; column < kColumnCount; ++column) {
@@ -88,10 +164,18 @@ bool WriteRows(std::FILE* stream, const TDirectoryStore& store, TRecordNumbers r
     if (header)
         PutHeader(out, format);
     std::span<const TAddressRecord> all = store.Records();
-    TRowTexts row;
-    for (std::int32_t recNo : records) {
-        row.Make(store, all[static_cast<std::size_t>(recNo)]);
-        PutRow(out, format, row);
+    TRecordTexts row;
+    if (format == TListFormat::Tsv) {
+        const TTsvLines lines(store.Streets());
+        for (std::int32_t recNo : records) {
+            row.Make(store, all[static_cast<std::size_t>(recNo)]);
+            lines.Put(out, row);
+        }
+    } else {
+        for (std::int32_t recNo : records) {
+            row.Make(store, all[static_cast<std::size_t>(recNo)]);
+            PutRow(out, format, row);
+        }
     }
     out.Flush();
     return out.Good();

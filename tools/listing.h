@@ -1,6 +1,6 @@
 #pragma once
 // Records written as lines of text, in the three formats of the command line. Every format writes
-// the same six texts of a record, those of the browser's grid (RowTexts), decoded to UTF-8 with a
+// the same six texts of a record, those of the browser's grid (TRecordTexts), decoded to UTF-8 with a
 // control byte as a space, so that tsv, csv and json always agree.
 
 #include "directory/directory_store.h"
@@ -9,21 +9,10 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
 enum class TListFormat { Tsv, Csv, Json };
-
-// The six column texts of one record as Windows-1251 bytes, made in place for record after record.
-class TRowTexts {
-public:
-    void Make(const TDirectoryStore& store, const TAddressRecord& record);
-    std::string_view operator[](int column) const { return cells_[static_cast<std::size_t>(column)]; }
-
-private:
-    std::array<std::string, kColumnCount> cells_;
-};
 
 // phone, name, street, house, kvart, index: the header line's names and json's keys.
 inline constexpr std::array<std::string_view, kColumnCount> kColumnNames = {"phone", "name", "street",
@@ -32,7 +21,7 @@ inline constexpr std::array<std::string_view, kColumnCount> kColumnNames = {"pho
 // The header line of tsv or csv.
 void PutHeader(TOutputBuffer& out, TListFormat format);
 // One record's line in format, ending with LF.
-void PutRow(TOutputBuffer& out, TListFormat format, const TRowTexts& row);
+void PutRow(TOutputBuffer& out, TListFormat format, const TRecordTexts& row);
 
 // Writes the records given by number, one line each, after the header when asked. False when a
 // write did not reach the stream.
