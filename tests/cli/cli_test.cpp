@@ -1,5 +1,6 @@
 #include "directory/directory_store.h"
 #include "directory/record_text.h"
+#include "directory/win1251.h"
 #include "cli_run.h"
 #include "support/directory_fixture.h"
 
@@ -209,6 +210,28 @@ TEST_F(FindTest, EachKindInEachOrder) {
             EXPECT_EQ(Phones(r.Out), *expected) << c.query[1] << " by " << order;
         }
     }
+}
+
+TEST(FindListing, TextsLongerThanTheOutputBufferAndStreetsNotKeptDecoded) {
+    // A name of 100,000 letters, a street line of 300 (longer than the lines kept decoded) and a
+    // record with no street line, among ordinary ones: each line as the cells decode.
+    const std::string longName(100'000, '\xDF');
+    const std::string longStreet = std::string(300, '\xE0') + "\x01";
+    TTempDir dir;
+    WriteDirectory(dir.Path(),
+                   {
+                       {1, longName, 1, "1", 1, 1},
+                       {2, Cp1251("ИВАНОВ"), 2, "2", 2, 2},
+                       {3, Cp1251("ПЕТРОВ"), 3, "3", 3, 3},
+                       {4, longName, 2, "4", 4, 4},
+                   },
+                   {Cp1251("Ленина ул."), longStreet});
+    const std::string name = Win1251ToUtf8(longName);
+    const std::string street = Win1251ToUtf8(longStreet.substr(0, 300)) + " ";
+    const TRun run = Cli({"find", "--dir", dir.Path().string(), "--phone", "00-00-00"});
+    EXPECT_EQ(run.Exit, 0);
+    EXPECT_EQ(run.Out, "1\t" + name + "\tЛенина ул.\t1\t1\t1\n" + "2\tИВАНОВ\t" + street + "\t2\t2\t2\n" +
+                           "3\tПЕТРОВ\t\t3\t3\t3\n" + "4\t" + name + "\t" + street + "\t4\t4\t4\n");
 }
 
 TEST(CliTest, HelpForEachSubcommandAndVersion) {
