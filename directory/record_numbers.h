@@ -45,7 +45,7 @@ public:
 
     TRecordNumbers() = default;
     // The entries of table, which must outlive the view.
-    explicit TRecordNumbers(std::span<const std::int32_t> table) : table_(table.data()), size_(table.size()) {}
+    TRecordNumbers(std::span<const std::int32_t> table) : table_(table.data()), size_(table.size()) {}
     // The record numbers 0 to count - 1.
     static TRecordNumbers FileOrder(std::size_t count) {
         TRecordNumbers numbers;
