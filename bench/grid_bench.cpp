@@ -49,6 +49,7 @@ double FileSize(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const auto started = BenchClock::now();
     std::string dir;
     int repeat = 11;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -69,6 +70,9 @@ int main(int argc, char** argv) {
     Form1->SetSearchDialog(*FindForm);
     Form1->show();
     QApplication::processEvents();
+    // From the start of main to the window shown and painted: the platform's start, the load and
+    // the first paint of the titles.
+    const double shownMs = std::chrono::duration<double, std::milli>(BenchClock::now() - started).count();
 
     const TDirectoryStore& store = Form1->Store();
     TDirectoryGrid& grid = Form1->Grid();
@@ -80,10 +84,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the phone field does not take the text this benchmark types\n");
         return 1;
     }
-    // The browser as a user has it: everything listed twice over (the second search builds its
-    // selection while the first one is still shown) and scrolled to the end. The peak is read
-    // before the benchmark's own selections add to it.
+    // The browser as a user has it after F5 Enter Enter: everything listed and painted; then
+    // listed again (the new selection is made while the old one is shown) and scrolled to the
+    // end. The peaks are read before the benchmark's own selections add to them.
     Form1->RunSearch();
+    view->viewport()->repaint();
+    const double listedMb = static_cast<double>(StatusKb("VmHWM:")) * 1024 / 1e6;
     Form1->RunSearch();
     PressCtrl(view, Qt::Key_End);
     view->viewport()->repaint();
@@ -167,8 +173,18 @@ int main(int argc, char** argv) {
         "back to the top (Ctrl+Home) and paint", Median(paintTop), "immediate");
     Row("RunSearch, all rows selected, whole", Median(runSearch), "the search alone, replacing a whole selection",
         Median(searchAlone), "");
-    Row("browser: peak memory (VmHWM, MB), all rows selected", peakMb,
-        "size of .dbd + .dbn (MB)", (FileSize(kRecordsFile) + FileSize(kNamesFile)) / 1e6, "<= 1.45 (for the core's process)");
+    const double filesMb = (FileSize(kRecordsFile) + FileSize(kNamesFile)) / 1e6;
+    Row("browser: peak memory (VmHWM, MB) after F5 Enter Enter, everything listed", listedMb,
+        "size of .dbd + .dbn (MB)", filesMb, "<= 1.3");
+    Row("browser: the same, listed once more and scrolled to the end", peakMb, "size of .dbd + .dbn (MB)", filesMb,
+        "<= 1.3");
+    std::vector<double> loads;
+    for (int i = 0; i < std::max(repeat, 3); ++i) {
+        TDirectoryStore fresh;
+        loads.push_back(TimeMs([&] { fresh.LoadDirectory(); }));
+    }
+    Row("browser: start of main to the window shown (ms)", shownMs, "LoadDirectory alone, the median", Median(loads),
+        "");
     delete FindForm;
     FindForm = nullptr;
     delete Form1;

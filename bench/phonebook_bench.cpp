@@ -6,8 +6,9 @@
 //   phonebook_bench run --dir DIR [--repeat R] [--needle TEXT]  load, searches, orders
 //   phonebook_bench peak --dir DIR                              peak memory with everything selected
 //   phonebook_bench tsv --dir DIR --out FILE                    the directory as UTF-8 TSV, for rg and sqlite3
-//   phonebook_bench whole --dir DIR --cli PATH --tsv FILE --db FILE --needle TEXT [--repeat R]
-//                                                               find --count as a whole process beside rg, sqlite3
+//   phonebook_bench common --dir DIR                            a common surname, UTF-8
+//   phonebook_bench whole --dir DIR --cli PATH --tsv FILE --db FILE --needle TEXT --common TEXT [--repeat R]
+//                                                               phonebook-cli as whole processes beside rg, sqlite3
 
 #include "bench/bench_util.h"
 
@@ -18,6 +19,7 @@
 #include "search/search.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -224,7 +226,8 @@ int Run(const std::map<std::string, std::string>& o) {
     } kinds[] = {
         {"phone search", &phone, plainPass, "plain pass over the records", "<= 1.5"},
         {"address search", &address, plainPass, "plain pass over the records", "<= 1.5"},
-        {"name search", &name, memchrNames, "memchr over the names", "<= 4"},
+        {"name search", &name, [&] { return plainPass() + memchrNames(); },
+         "plain pass over the records + memchr over the names", ""},
         {"list everything (phone 00-00-00)", &all, plainPass, "plain pass over the records", "<= 2"},
     };
     for (TKind& k : kinds) {
@@ -233,19 +236,27 @@ int Run(const std::map<std::string, std::string>& o) {
         auto [s, l] = Pair(repeat, [&] { return search(*k.c); }, k.limit);
         k.fileOrderMs = s;
         Print({std::string(k.what) + ", file order (" + std::to_string(count) + " found)", s, k.limitName, l, k.target});
-        if (k.c == &name) {
-            // The search has to read every record's NameOffset too: its floor is both passes.
-            auto [s2, l2] = Pair(repeat, [&] { return search(*k.c); }, [&] { return plainPass() + memchrNames(); });
-            Print({"name search, file order", s2, "plain pass over the records + memchr over the names", l2, ""});
-        }
     }
     for (TSearchKind order : {skName, skAddress}) {
         store.SetOrder(order);
         const char* orderName = order == skName ? "name order" : "address order";
+        // Everything in the file order needs no array, so its search is no measure of the
+        // same in another order, which makes one entry a position: its floor is a copy of the
+        // order into fresh pages.
+        auto copyOrder = [&] {
+            return TimeMs([&] {
+                TBigArray<std::int32_t> copy(n);
+                std::memcpy(copy.Data(), store.Order().Table().data(), n * sizeof(std::int32_t));
+                gSink = static_cast<std::uint64_t>(copy[n / 2]);
+            });
+        };
         for (TKind& k : kinds) {
             const double fileMs = k.fileOrderMs;
-            auto [s, l] = Pair(repeat, [&] { return search(*k.c); }, [&] { return fileMs; });
-            Print({std::string(k.what) + ", " + orderName, s, "the same search in file order", l, "<= 2.5"});
+            const bool everything = k.c == &all;
+            auto [s, l] = Pair(
+                repeat, [&] { return search(*k.c); }, [&] { return everything ? copyOrder() : fileMs; });
+            Print({std::string(k.what) + ", " + orderName, s,
+                   everything ? "a copy of the order into fresh pages" : "the same search in file order", l, "<= 2.5"});
         }
     }
     store.SetOrder(skPhone);
@@ -274,7 +285,7 @@ int Peak(const std::map<std::string, std::string>& o) {
     const double hwm = static_cast<double>(StatusKb("VmHWM:")) * 1024;
     PrintHeader();
     Print({"peak memory (VmHWM, MB), " + std::to_string(choice.GetCount()) + " selected", hwm / 1e6,
-           "size of .dbd + .dbn (MB)", files / 1e6, "<= 1.45"});
+           "size of .dbd + .dbn (MB)", files / 1e6, "<= 1.15"});
     return 0;
 }
 
@@ -297,17 +308,32 @@ int Tsv(const std::map<std::string, std::string>& o) {
     return out ? 0 : 1;
 }
 
-// Runs a command to its end; gives the wall time and what it wrote to stdout.
-double RunProcess(const std::vector<std::string>& argv, std::string* output) {
-    int pipeFd[2];
-    if (::pipe(pipeFd) != 0)
+// Where a process's standard output goes: kept for the harness, thrown away (/dev/null), or read
+// through a pipe and dropped, as `| cat > /dev/null` would.
+enum class TOutput { Keep, DevNull, Pipe };
+
+struct TProcessRun {
+    double Ms = 0;
+    double PeakMb = 0;  // the child's peak resident memory
+    std::string Out;    // with TOutput::Keep, without its trailing line breaks
+};
+
+TProcessRun RunProcess(const std::vector<std::string>& argv, TOutput output) {
+    int pipeFd[2] = {-1, -1};
+    if (output != TOutput::DevNull && ::pipe(pipeFd) != 0)
         throw std::runtime_error("pipe");
-    auto start = BenchClock::now();
-    pid_t pid = ::fork();
+    const auto start = BenchClock::now();
+    const pid_t pid = ::fork();
     if (pid == 0) {
-        ::dup2(pipeFd[1], 1);
-        ::close(pipeFd[0]);
-        ::close(pipeFd[1]);
+        if (output == TOutput::DevNull) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::close(null);
+        } else {
+            ::dup2(pipeFd[1], 1);
+            ::close(pipeFd[0]);
+            ::close(pipeFd[1]);
+        }
         std::vector<char*> args;
         for (const std::string& a : argv)
             args.push_back(const_cast<char*>(a.c_str()));
@@ -315,49 +341,138 @@ double RunProcess(const std::vector<std::string>& argv, std::string* output) {
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
-    ::close(pipeFd[1]);
-    std::string text;
-    char buf[4096];
-    ssize_t got;
-    while ((got = ::read(pipeFd[0], buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<std::size_t>(got));
-    ::close(pipeFd[0]);
+    TProcessRun run;
+    if (output != TOutput::DevNull) {
+        ::close(pipeFd[1]);
+        static std::vector<char> buffer(std::size_t{128} << 10);  // cat's reads
+        ssize_t got;
+        while ((got = ::read(pipeFd[0], buffer.data(), buffer.size())) > 0)
+            if (output == TOutput::Keep)
+                run.Out.append(buffer.data(), static_cast<std::size_t>(got));
+        ::close(pipeFd[0]);
+    }
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    double ms = Ms(start, BenchClock::now());
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    if (output)
-        *output = text;
-    return ms;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    run.Ms = Ms(start, BenchClock::now());
+    run.PeakMb = static_cast<double>(usage.ru_maxrss) * 1024 / 1e6;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1)
+        throw std::runtime_error(argv[0] + " " + argv[1] + " failed");
+    while (!run.Out.empty() && (run.Out.back() == '\n' || run.Out.back() == '\r'))
+        run.Out.pop_back();
+    return run;
+}
+
+struct TCommand {
+    std::vector<std::string> Argv;
+    TOutput Output = TOutput::DevNull;
+};
+
+struct TPairFigures {
+    double AMs, BMs;   // the medians of each side
+    double Ratio;      // the median of the ratios of the pairs
+    double APeakMb;    // the median peak memory of A
+};
+
+// A and B as whole processes, back to back: A B A B ..., after one warm-up run of each. Each pair's
+// ratio is taken at once, so a slow moment of the machine (or of the virtual machine's memory,
+// which it hands back to the host when idle) falls on both sides of it.
+TPairFigures PairProcesses(int repeat, const TCommand& a, const TCommand& b) {
+    RunProcess(a.Argv, a.Output);
+    RunProcess(b.Argv, b.Output);
+    std::vector<double> as, bs, ratios, peaks;
+    for (int i = 0; i < repeat; ++i) {
+        const TProcessRun ra = RunProcess(a.Argv, a.Output);
+        const TProcessRun rb = RunProcess(b.Argv, b.Output);
+        as.push_back(ra.Ms);
+        bs.push_back(rb.Ms);
+        ratios.push_back(rb.Ms > 0 ? ra.Ms / rb.Ms : 0);
+        peaks.push_back(ra.PeakMb);
+    }
+    return {Median(as), Median(bs), Median(ratios), Median(peaks)};
+}
+
+void PrintPair(const std::string& figure, const TPairFigures& f, const std::string& limit, const std::string& target) {
+    const double ratio = f.Ratio;
+    std::string verdict;
+    if (!target.empty()) {
+        const double t = std::stod(target.substr(target.find_first_of("0123456789")));
+        verdict = target + (ratio <= t ? " ok" : " MISSED");
+    }
+    std::printf("| %s | %.2f | %s | %.2f | %.2f | %s |\n", figure.c_str(), f.AMs, limit.c_str(), f.BMs, ratio,
+                verdict.c_str());
+    std::fflush(stdout);
+}
+
+// The first word of the name that most records carry: a common surname.
+std::string CommonNameOf(const TDirectoryStore& store) {
+    std::map<std::string_view, std::size_t> counts;
+    for (const TAddressRecord& r : store.Records()) {
+        std::string_view name = store.NameOf(r);
+        name = name.substr(0, name.find(' '));
+        if (!name.empty())
+            ++counts[name];
+    }
+    std::string_view best;
+    std::size_t most = 0;
+    for (const auto& [name, count] : counts)
+        if (count > most) {
+            best = name;
+            most = count;
+        }
+    return std::string(best);
 }
 
 int Whole(const std::map<std::string, std::string>& o) {
     const int repeat = o.count("repeat") ? std::stoi(o.at("repeat")) : 11;
+    const std::string dir = Need(o, "dir");
+    const std::string cli = Need(o, "cli");
+    const std::string tsv = Need(o, "tsv");
     const std::string needle = Need(o, "needle");
+    const std::string common = Need(o, "common");
     std::string sqlNeedle;
     for (char ch : needle)
         sqlNeedle += ch == '\'' ? std::string("''") : std::string(1, ch);
-    const std::vector<std::string> cli = {Need(o, "cli"), "find", "--dir", Need(o, "dir"), "--count", "--name", needle};
-    const std::vector<std::string> rg = {"rg", "-c", "-F", "--", needle, Need(o, "tsv")};
-    const std::vector<std::string> sql = {
-        "sqlite3", Need(o, "db"), "SELECT count(*) FROM directory WHERE instr(name, '" + sqlNeedle + "') > 0;"};
-    std::string cliOut, rgOut, sqlOut;
-    RunProcess(cli, &cliOut);
-    RunProcess(rg, &rgOut);
-    RunProcess(sql, &sqlOut);
-    std::vector<double> a, b, c;
-    for (int i = 0; i < repeat; ++i) {
-        a.push_back(RunProcess(cli, nullptr));
-        b.push_back(RunProcess(rg, nullptr));
-        c.push_back(RunProcess(sql, nullptr));
-    }
-    std::printf("counts: phonebook-cli %s, rg -c %s (lines holding the text in any column), sqlite3 %s\n\n",
-                cliOut.c_str(), rgOut.c_str(), sqlOut.c_str());
-    PrintHeader();
-    Print({"phonebook-cli find --count --name, whole process", Median(a), "rg -c on the UTF-8 TSV", Median(b), "<= 0.7"});
-    Print({"phonebook-cli find --count --name, whole process", Median(a), "sqlite3 instr(name, ...) > 0", Median(c),
-           "<= 0.1"});
+    const TCommand count = {{cli, "find", "--dir", dir, "--count", "--name", needle}, TOutput::Keep};
+    const TCommand rgCount = {{"rg", "-c", "-F", "--", needle, tsv}, TOutput::Keep};
+    const TCommand sql = {
+        {"sqlite3", Need(o, "db"), "SELECT count(*) FROM directory WHERE instr(name, '" + sqlNeedle + "') > 0;"},
+        TOutput::Keep};
+    const TCommand listAll = {{cli, "find", "--dir", dir, "--phone", "00-00-00"}, TOutput::DevNull};
+    const TCommand rgAll = {{"rg", "-N", "--no-config", "", tsv}, TOutput::DevNull};
+    const TCommand listCommon = {{cli, "find", "--dir", dir, "--name", common}, TOutput::DevNull};
+    const TCommand rgCommon = {{"rg", "-N", "--no-config", "-F", "--", common, tsv}, TOutput::DevNull};
+    const TCommand countAll = {{cli, "find", "--dir", dir, "--phone", "00-00-00", "--count"}, TOutput::DevNull};
+
+    const std::string lines = RunProcess(countAll.Argv, TOutput::Keep).Out;
+    const std::string commonLines = RunProcess({cli, "find", "--dir", dir, "--name", common, "--count"}, TOutput::Keep).Out;
+    std::printf("counts: phonebook-cli %s, rg -c %s (lines holding the text in any column), sqlite3 %s; "
+                "\"%s\" is in %s of %s lines\n\n",
+                RunProcess(count.Argv, TOutput::Keep).Out.c_str(), RunProcess(rgCount.Argv, TOutput::Keep).Out.c_str(),
+                RunProcess(sql.Argv, TOutput::Keep).Out.c_str(), common.c_str(), commonLines.c_str(), lines.c_str());
+    const double files = static_cast<double>(FileSize(fs::path(dir) / kRecordsFile) + FileSize(fs::path(dir) / kNamesFile)) / 1e6;
+    const double n = std::stod(lines);
+
+    std::printf("| whole process, %d pairs run A B A B | A median ms | B, the peer | B median ms | ratio (median of the pairs) | target |\n"
+                "|---|---:|---|---:|---:|---|\n", repeat);
+    const TPairFigures c = PairProcesses(repeat, count, rgCount);
+    PrintPair("`find --count --name`", c, "`rg -c -F` on the TSV", "<= 0.7");
+    PrintPair("`find --count --name`", PairProcesses(repeat, count, sql), "`sqlite3` instr(name, ...) > 0", "<= 0.1");
+    const TPairFigures all = PairProcesses(repeat, listAll, rgAll);
+    PrintPair("`find` listing everything > /dev/null", all, "`rg -N ''` printing the TSV's lines > /dev/null", "<= 1.0");
+    TCommand listPipe = listAll, rgPipe = rgAll;
+    listPipe.Output = rgPipe.Output = TOutput::Pipe;
+    const TPairFigures pipe = PairProcesses(repeat, listPipe, rgPipe);
+    PrintPair("`find` listing everything into a pipe", pipe, "`rg -N ''` into a pipe", "<= 1.0");
+    PrintPair("`find --name` listing \"" + common + "\"", PairProcesses(repeat, listCommon, rgCommon), "`rg -N -F` printing its lines", "<= 0.8");
+
+    std::printf("\n| whole process | value | limit | limit value | ratio | target |\n|---|---:|---|---:|---:|---|\n");
+    const TPairFigures countPeak = PairProcesses(3, countAll, countAll);
+    Print({"peak memory (MB), `find --phone 00-00-00 --count`", countPeak.APeakMb, "size of .dbd + .dbn (MB)", files, "<= 1.08"});
+    Print({"peak memory (MB), `find` listing everything", all.APeakMb, "size of .dbd + .dbn (MB)", files, "<= 1.15"});
+    Print({"cost a line (ns), `find` listing everything > /dev/null", all.AMs * 1e6 / n, "`rg` a line (ns)", all.BMs * 1e6 / n, ""});
+    Print({"cost a line (ns), into a pipe", pipe.AMs * 1e6 / n, "`rg` a line (ns)", pipe.BMs * 1e6 / n, ""});
+    Print({"cost a line (ns), `find --count --name`", c.AMs * 1e6 / n, "`rg -c` a line (ns)", c.BMs * 1e6 / n, ""});
     return 0;
 }
 
@@ -365,7 +480,7 @@ int Whole(const std::map<std::string, std::string>& o) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: phonebook_bench needle|run|peak|tsv|whole --option value ...\n");
+        std::fprintf(stderr, "usage: phonebook_bench needle|common|run|peak|tsv|whole --option value ...\n");
         return 2;
     }
     try {
@@ -375,6 +490,12 @@ int main(int argc, char** argv) {
             TDirectoryStore store;
             store.LoadDirectory(Need(o, "dir"));
             std::printf("%s\n", Win1251ToUtf8(NeedleOf(store)).c_str());
+            return 0;
+        }
+        if (command == "common") {
+            TDirectoryStore store;
+            store.LoadDirectory(Need(o, "dir"));
+            std::printf("%s\n", Win1251ToUtf8(CommonNameOf(store)).c_str());
             return 0;
         }
         if (command == "run")

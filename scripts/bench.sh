@@ -1,31 +1,26 @@
 #!/usr/bin/env bash
 # The project's performance figures: builds phonebook_bench and phonebook-cli (and the browser's
-# grid measurement when Qt is there), makes demo cities of 1,000,000 and 4,000,000 lines with
-# `phonebook-cli sample`, and prints every figure beside its limit, measured in the same run, as
-# Markdown tables. The tables also go to build-bench/bench-results.md.
+# grid measurement when Qt is there) with the bench preset, makes demo cities of 1, 4 and 16 million
+# lines with `phonebook-cli sample`, and prints every figure beside its limit, measured in the same
+# run, as Markdown tables. The tables also go to build-bench/bench-results.md.
 #
-#   scripts/bench.sh [lines ...]        default: 1000000 4000000
+#   scripts/bench.sh [lines ...]        default: 1000000 4000000 16000000
 #   BENCH_REPEAT=15 BENCH_UI=OFF scripts/bench.sh 4000000
+#
+# The figures of phonebook-cli are whole processes run in pairs with their peer, A B A B ..., and
+# each is the median of the ratios of the pairs; the figures of the core are taken in one process.
+# The browser is measured at 4 and 16 million lines (BENCH_UI_LINES).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The tools a user would otherwise reach for, from Debian's packages; the build's own needs come
-# from install-deps.sh.
-scripts/install-deps.sh build test
-bench_tools=()
-command -v rg >/dev/null || bench_tools+=(ripgrep)
-command -v sqlite3 >/dev/null || bench_tools+=(sqlite3)
-if [ "${#bench_tools[@]}" -gt 0 ]; then
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${bench_tools[@]}"
-fi
+# The build's needs, and the tools a user would otherwise reach for (ripgrep, sqlite3), from
+# Debian's packages.
+scripts/install-deps.sh build test bench
 
 build=build-bench
 repeat=${BENCH_REPEAT:-15}
 ui=${BENCH_UI:-ON}
+ui_lines=${BENCH_UI_LINES:-4000000 16000000}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 mkdir -p "$build"
 log=$build/bench-build.log
@@ -42,14 +37,15 @@ work=$build/bench-data
 mkdir -p "$work"
 results=$build/bench-results.md
 lines=("$@")
-if [ "${#lines[@]}" -eq 0 ]; then lines=(1000000 4000000); fi
+if [ "${#lines[@]}" -eq 0 ]; then lines=(1000000 4000000 16000000); fi
 
 {
   echo "## Machine"
   echo
   echo "- $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) CPUs, $(awk '/MemTotal/ {printf "%.0f GB", $2 / 1048576}' /proc/meminfo)"
   echo "- Linux $(uname -r), transparent huge pages: $(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null || echo unknown)"
-  echo "- $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown), $repeat runs per figure"
+  echo "- $(rg --version | head -n 1), sqlite3 $(sqlite3 --version | cut -d' ' -f1)"
+  echo "- $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown), $repeat runs per figure, load average $(cut -d' ' -f1-3 /proc/loadavg)"
   for n in "${lines[@]}"; do
     dir=$work/city-$n
     if [ ! -f "$dir/Address.dbd" ] || [ "$(stat -c %s "$dir/Address.dbd")" -ne $((n * 24)) ]; then
@@ -57,6 +53,7 @@ if [ "${#lines[@]}" -eq 0 ]; then lines=(1000000 4000000); fi
       "$cli" sample --out "$dir" --records "$n" --seed 1 >/dev/null
     fi
     needle=$("$bench" needle --dir "$dir")
+    common=$("$bench" common --dir "$dir")
     echo
     echo "## $n lines"
     echo
@@ -75,8 +72,9 @@ if [ "${#lines[@]}" -eq 0 ]; then lines=(1000000 4000000); fi
         ".mode tabs" ".import --skip 1 $tsv directory"
     fi
     echo
-    "$bench" whole --dir "$dir" --cli "$cli" --tsv "$tsv" --db "$db" --needle "$needle" --repeat "$repeat"
-    if [ "$ui" = ON ]; then
+    "$bench" whole --dir "$dir" --cli "$cli" --tsv "$tsv" --db "$db" --needle "$needle" --common "$common" \
+      --repeat "$repeat"
+    if [ "$ui" = ON ] && [[ " $ui_lines " == *" $n "* ]]; then
       echo
       QT_QPA_PLATFORM=offscreen "$build/bench/phonebook_grid_bench" --dir "$dir" --repeat "$repeat"
     fi

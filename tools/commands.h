@@ -34,7 +34,7 @@ int RunExport(const std::string& dir);
 int RunDiff(const std::string& oldDir, const std::string& newDir);
 
 inline constexpr std::int64_t kSampleDefaultRecords = 200000;
-inline constexpr std::int64_t kSampleMaxRecords = 10000000;
+inline constexpr std::int64_t kSampleMaxRecords = 20000000;
 struct TSampleOptions {
     std::string Out;
     std::int64_t Records = kSampleDefaultRecords;
