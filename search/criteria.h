@@ -65,7 +65,8 @@ public:
         : street_(c.StreetWanted), kvart_(c.KvartWanted), house_(c.HouseWanted),
           // The wanted text and its NUL, at most the ten bytes of the field: equal NUL-terminated
           // texts, a field without a NUL being a text of all ten bytes.
-          houseBytes_(std::min(::strnlen(c.HouseWanted.data(), c.HouseWanted.size()) + 1, c.HouseWanted.size())),
+          houseBytes_(
+              std::min(::strnlen(c.HouseWanted.data(), c.HouseWanted.size()) + 1, c.HouseWanted.size())),
           anyHouse_(c.HouseWanted[0] == '\0'), noHouse_(c.HouseUnmatchable) {}
     // No record's house can equal the one typed, whatever its street.
     bool TakesNone() const { return noHouse_; }
