@@ -57,8 +57,8 @@ private:
     std::int32_t wanted_;
 };
 
-// The address: the street always (no street chosen is street 0, which no record has a line for),
-// the house and the apartment only when given.
+// The address: the street always (with no street chosen, the number 0), the house and the
+// apartment only when given.
 class TAddressTest {
 public:
     explicit TAddressTest(const TSearchCriteria& c)
