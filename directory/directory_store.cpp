@@ -113,7 +113,7 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
     }
     // Until the first sort the file order has no table; it is made when the file gives an entry,
     // and a position the file does not replace gets its own record number, as the file order has it.
-    const bool fresh = order_.Empty();
+    const bool fresh = order_.Size() == 0;
     bool same = true;  // order[i] == i for every position the file reached
     std::size_t done = 0;
     while (done < n) {
@@ -123,7 +123,7 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
         const std::size_t whole = got > 0 ? static_cast<std::size_t>(got) / sizeof(std::int32_t) : 0;
         if (whole == 0)
             break;
-        if (order_.Empty())
+        if (order_.Size() == 0)
             order_ = TBigArray<std::int32_t>(n);
         // Without a branch, so the compiler can take several entries a step.
         std::int32_t* slots = order_.Data() + done;

@@ -44,7 +44,7 @@ public:
     // The current order, position by position. The file order needs no table until an index file
     // has replaced it once; from then on the table stays and holds whichever order is current.
     TRecordNumbers Order() const {
-        return order_.Empty() ? TRecordNumbers::FileOrder(static_cast<std::size_t>(recordCount_))
+        return (order_.Size() == 0) ? TRecordNumbers::FileOrder(static_cast<std::size_t>(recordCount_))
                               : TRecordNumbers(order_.Span());
     }
     std::span<const TAddressRecord> Records() const { return records_.Span(); }
@@ -56,7 +56,7 @@ public:
     // The record at position i of the current order; 0 <= i < RecordCount().
     const TAddressRecord& OrderedRecords(std::int32_t i) const {
         const auto at = static_cast<std::size_t>(i);
-        return records_[order_.Empty() ? at : static_cast<std::size_t>(order_[at])];
+        return records_[(order_.Size() == 0) ? at : static_cast<std::size_t>(order_[at])];
     }
 
     // A record's name: from its NameOffset up to the next NUL, or to the end of the names when no

@@ -62,3 +62,9 @@ std::string RecordCellText(const TDirectoryStore& store, const TAddressRecord& r
     const TRecordTexts texts(store, record);
     return std::string(texts[column]);
 }
+
+void AppendRecordCellText(std::string& out, const TDirectoryStore& store, const TAddressRecord& record,
+                          int column) {
+    const TRecordTexts texts(store, record);
+    out.append(texts[column]);
+}

@@ -44,3 +44,7 @@ private:
 };
 
 std::string RecordCellText(const TDirectoryStore& store, const TAddressRecord& record, int column);
+
+// The same text appended to out.
+void AppendRecordCellText(std::string& out, const TDirectoryStore& store, const TAddressRecord& record,
+                          int column);

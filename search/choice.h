@@ -18,11 +18,11 @@ public:
     std::int32_t Get(std::int32_t index) const {
         if (index < 0 || index >= count_)
             return -1;
-        return items_.Empty() ? index : items_[static_cast<std::size_t>(index)];
+        return (items_.Size() == 0) ? index : items_[static_cast<std::size_t>(index)];
     }
     std::int32_t GetCount() const { return count_; }
     TRecordNumbers Items() const {
-        return items_.Empty() ? TRecordNumbers::FileOrder(static_cast<std::size_t>(count_))
+        return (items_.Size() == 0) ? TRecordNumbers::FileOrder(static_cast<std::size_t>(count_))
                               : TRecordNumbers(items_.Span());
     }
 

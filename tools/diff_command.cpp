@@ -103,7 +103,7 @@ public:
 
 private:
     TOutputBuffer out_;
-    TRowTexts row_;
+    TRecordTexts row_;
     std::size_t count_ = 0;
 };
 

@@ -841,7 +841,7 @@ private slots:
                 QCOMPARE(ShownPhones(), PhonesIn(click.order));
                 QCOMPARE(Form1->Grid().FixedRows(), 1);
             }
-            const std::span<const std::int32_t> order = Form1->Store().Order();
+            const TRecordNumbers order = Form1->Store().Order();
             QCOMPARE(std::vector<std::int32_t>(order.begin(), order.end()), AddressOrder());
 
             QHeaderView* header = Form1->Table1()->horizontalHeader();
