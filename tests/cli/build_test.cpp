@@ -303,6 +303,46 @@ TEST(BuildCommitTest, AKillAtAnyMomentLeavesTheOldSetOrTheNewOneWhole) {
                 static_cast<long long>(took.count()));
 }
 
+// Random kills rarely land in the short steps that turn plain files into links or swap the sets; a
+// kill injected by strace at each call of each file-system operation of a build lands in all of them.
+TEST(BuildCommitTest, AKillAtEachFileSystemCallLeavesTheOldSetOrTheNewOneWhole) {
+    const std::string strace = "/usr/bin/strace";
+    if (!fs::exists(strace))
+        GTEST_SKIP() << "strace is not installed (scripts/install-deps.sh test)";
+    TTempDir dir;
+    WriteBytes(dir / "old.csv", kCity);
+    ASSERT_EQ(Build(dir / "old", kCity).Exit, 0);
+    const std::string newCity = kHeader + "55-55-55,Новиков Н.,Садовая ул.,1,1,1\n";
+    WriteBytes(dir / "new.csv", newCity);
+    ASSERT_EQ(Build(dir / "new", newCity).Exit, 0);
+    const std::vector<std::string> oldSet = FiveFiles(dir / "old"), newSet = FiveFiles(dir / "new");
+    const fs::path out = dir / "out";
+    int kills = 0;
+    for (bool plain : {true, false}) {
+        for (const char* call : {"openat", "write", "fsync", "mkdir", "symlink", "linkat", "rename", "unlink",
+                                 "unlinkat", "rmdir", "chmod", "flock"}) {
+            for (int n = 1;; ++n) {
+                OldSet(out, dir / "old", plain);
+                TRun r = RunProgram(strace, {"-f", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
+                                      std::string("inject=") + call + ":signal=KILL:when=" + std::to_string(n),
+                                      PHONEBOOK_CLI, "build", "--out", out.string(), (dir / "new.csv").string()});
+                const std::vector<std::string> now = FiveFiles(out);
+                EXPECT_TRUE(now == oldSet || now == newSet)
+                    << "a mix after a kill at " << call << " #" << n << (plain ? " over plain files" : "");
+                EXPECT_EQ(ReadBytes(out / "notes.txt"), "the user's own file");
+                if (r.Exit == 0)
+                    break;  // the build made fewer calls than n
+                ASSERT_EQ(r.Exit, 128 + SIGKILL) << r.Err;
+                ++kills;
+                // What the killed build left, the next one clears.
+                ASSERT_EQ(Cli({"build", "--out", out.string(), (dir / "new.csv").string()}).Exit, 0);
+                EXPECT_EQ(FiveFiles(out), newSet);
+            }
+        }
+    }
+    EXPECT_GT(kills, 50);
+}
+
 // On a terminal a build that runs longer than a second shows how far it got; standard input that
 // arrives slowly makes one.
 TEST(BuildProgressTest, ShownOnATerminalOnceABuildRunsLong) {

@@ -9,7 +9,10 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
-TRun Cli(const std::vector<std::string>& args, const fs::path& cwd, const std::optional<std::string>& input) {
+namespace {
+
+TRun Spawn(const char* program, const std::vector<std::string>& args, const fs::path& cwd,
+           const std::optional<std::string>& input) {
     TTempDir scratch;
     const fs::path out = scratch / "stdout", err = scratch / "stderr", in = scratch / "stdin";
     if (input)
@@ -21,13 +24,13 @@ TRun Cli(const std::vector<std::string>& args, const fs::path& cwd, const std::o
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!cwd.empty())
         posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    std::vector<char*> argv{const_cast<char*>(PHONEBOOK_CLI)};
+    std::vector<char*> argv{const_cast<char*>(program)};
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
     TRun run;
-    if (posix_spawn(&pid, PHONEBOOK_CLI, &actions, nullptr, argv.data(), environ) == 0) {
+    if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         run.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -36,6 +39,16 @@ TRun Cli(const std::vector<std::string>& args, const fs::path& cwd, const std::o
     run.Out = ReadBytes(out);
     run.Err = ReadBytes(err);
     return run;
+}
+
+}  // namespace
+
+TRun RunProgram(const std::string& program, const std::vector<std::string>& args) {
+    return Spawn(program.c_str(), args, {}, std::nullopt);
+}
+
+TRun Cli(const std::vector<std::string>& args, const fs::path& cwd, const std::optional<std::string>& input) {
+    return Spawn(PHONEBOOK_CLI, args, cwd, input);
 }
 
 std::vector<std::string> Phones(const std::string& out) {

@@ -14,6 +14,9 @@ struct TRun {
     std::string Err;
 };
 
+// Runs program (a path) with args, no shell between; stdin /dev/null, output collected.
+TRun RunProgram(const std::string& program, const std::vector<std::string>& args);
+
 // Runs phonebook-cli with args (no shell between), in the folder cwd when given, with input as its
 // standard input when given (else /dev/null).
 TRun Cli(const std::vector<std::string>& args, const std::filesystem::path& cwd = {},
