@@ -10,6 +10,8 @@
 #   FUZZ_FLAGS: more libFuzzer options for every target, e.g. FUZZ_FLAGS=-max_len=16384
 #   FUZZ_FORK: worker processes per target (libFuzzer's -fork), default 1 (no fork)
 #   JOBS: parallel compile jobs, default 4
+#   FUZZ_MERGE=1: afterwards, add to tests/fuzz/corpus/<target>/ the inputs of the working corpus
+#     that raise its coverage (libFuzzer's -merge=1), so the committed corpus stays small
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -63,4 +65,12 @@ for i in "${!targets[@]}"; do
     find "$build/fuzz-findings/$t" -type f -printf '  %p\n'
   fi
 done
+if [ "${FUZZ_MERGE:-0}" = 1 ]; then
+  for t in "${targets[@]}"; do
+    before=$(find "tests/fuzz/corpus/$t" -type f | wc -l)
+    "$build/tests/fuzz/fuzz_$t" -merge=1 "tests/fuzz/corpus/$t" "$build/fuzz-corpus/$t" \
+      >"$build/fuzz-logs/$t.merge.log" 2>&1
+    printf '%-14s corpus %s -> %s inputs\n' "$t" "$before" "$(find "tests/fuzz/corpus/$t" -type f | wc -l)"
+  done
+fi
 exit $status
