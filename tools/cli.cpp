@@ -23,7 +23,7 @@ namespace {
 
 void AddFind(CLI::App& app, TFindOptions& o, std::function<int()>& run) {
     CLI::App* find = app.add_subcommand(
-        "find", "Search a directory and list the matches, one TAB-separated line each (UTF-8)");
+        "find", "Search a directory and list the matches, one line each (tsv, csv or json; UTF-8)");
     find->add_option("--dir", o.Dir, "Folder of the five data files (default: the current directory)");
     find->add_option("--order", o.Order, "Order of the list (default: the file order)")
         ->check(CLI::IsMember({"phone", "name", "address"}));
@@ -36,7 +36,7 @@ void AddFind(CLI::App& app, TFindOptions& o, std::function<int()>& run) {
     CLI::Option_group* query = find->add_option_group("query", "What to look for: exactly one of these");
     query->add_option("--phone", o.Phone, "Phone number, such as 12-34-56; 00-00-00 lists everything");
     query->add_option("--name", o.Name, "Text inside the name or organisation (turned into capitals)");
-    CLI::Option* street = query->add_option("--street", o.Street, "Street, exactly as its line in Address.dbs");
+    CLI::Option* street = query->add_option("--street", o.Street, "Street, a line of Address.dbs (letter case ignored)");
     CLI::Option* number = query->add_option("--street-number", o.StreetNumber, "Street by its 1-based number")
         ->check(CLI::Range(INT_MIN + 1, INT_MAX));
     query->require_option(1);
@@ -127,7 +127,7 @@ void RefuseOptionsAsValues(CLI::App& app, int argc, char** argv) {
 }  // namespace
 
 int RunCli(int argc, char** argv) {
-    CLI::App app("Телефоны города Гранитска: search, make and check the directory's data files",
+    CLI::App app("Телефоны города Гранитска: search, list, export, compare, make and check the directory's data files",
                  "phonebook-cli");
     app.set_version_flag("-V,--version", std::string("phonebook-cli ") + PHONEBOOK_VERSION);
     app.require_subcommand(1);
