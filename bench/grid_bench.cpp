@@ -11,6 +11,7 @@
 #include "ui/directory_grid.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -155,6 +156,20 @@ int main(int argc, char** argv) {
         scrollEnd.push_back(sc);
         paintTop.push_back(p);
     }
+    // The row menu's "Копировать список" at its limit: the text of 100,000 rows under the titles,
+    // handed to the clipboard, beside the search that selects them all.
+    const int listRows = std::min(count, TForm1::kCopyListLimit);
+    std::vector<double> copyList;
+    for (int i = 0; i <= repeat; ++i) {
+        const double c = TimeMs([&] { QApplication::clipboard()->setText(grid.ListText(listRows)); });
+        if (i > 0)
+            copyList.push_back(c);
+    }
+    if (QApplication::clipboard()->text().count(QLatin1Char('\n')) != listRows + 1) {
+        std::fprintf(stderr, "the copied list does not hold a line per row\n");
+        return 1;
+    }
+
     const int rows = grid.RowCount();
     if (grid.Row() != rows - 1 || grid.TopRow() + view->viewport()->height() / kGridRowHeight < rows) {
         std::fprintf(stderr, "Ctrl+End did not bring the last row into view\n");
@@ -173,6 +188,8 @@ int main(int argc, char** argv) {
         "back to the top (Ctrl+Home) and paint", Median(paintTop), "immediate");
     Row("RunSearch, all rows selected, whole", Median(runSearch), "the search alone, replacing a whole selection",
         Median(searchAlone), "");
+    std::printf("| row menu: Копировать список, %d rows to the clipboard | %.2f | the search alone | %.2f | %.2f | well under 1000 ms |\n",
+                listRows, Median(copyList), Median(searchAlone), Median(copyList) / Median(searchAlone));
     const double filesMb = (FileSize(kRecordsFile) + FileSize(kNamesFile)) / 1e6;
     Row("browser: peak memory (VmHWM, MB) after F5 Enter Enter, everything listed", listedMb,
         "size of .dbd + .dbn (MB)", filesMb, "<= 1.3");
