@@ -192,12 +192,17 @@ void TForm1::FindCommand(TSearchKind kind) {
     if (!findForm_)
         return;
     findForm_->SelectSearchPage(kind);
-    // The dialog belongs to this window for the window manager: minimising it takes this window
-    // along, and bringing this window back brings the dialog with it.
+    // While it is shown the dialog belongs to this window for the window manager: minimising it
+    // takes this window along, and bringing this window back brings the dialog with it. Once it
+    // has gone it belongs to nothing again, so that a hidden dialog never counts as this window's
+    // active part.
     findForm_->winId();
-    if (QWindow* dialog = findForm_->windowHandle())
+    QWindow* dialog = findForm_->windowHandle();
+    if (dialog)
         dialog->setTransientParent(windowHandle());
     const int result = findForm_->ShowModal();
+    if (dialog)
+        dialog->setTransientParent(nullptr);
     // Without a window manager nothing hands the keyboard back once the dialog has gone.
     activateWindow();
     if (result == 1)

@@ -944,9 +944,12 @@ private slots:
     // window along instead of leaving it blocked on its own.
     void dialogBelongsToTheMainWindow() {
         QVERIFY(Start(fixture_.Path()));
-        QVERIFY(ListAll());
-        QVERIFY(FindForm->windowHandle());
-        QCOMPARE(FindForm->windowHandle()->transientParent(), Form1->windowHandle());
+        QWindow* parent = nullptr;
+        TModalScript script({Search([&parent](TFindForm& f) { parent = f.windowHandle()->transientParent(); })});
+        Press(Qt::Key_F5);
+        QVERIFY(script.Done());
+        QCOMPARE(parent, Form1->windowHandle());
+        QCOMPARE(FindForm->windowHandle()->transientParent(), nullptr);
     }
 
     void copyRowToClipboard() {
