@@ -26,6 +26,16 @@ constexpr std::string_view kSetPrefix = "set.";
     throw Exception(what + ": " + std::strerror(error));
 }
 
+// A file system without symbolic links (FAT, for one) cannot switch five files at once.
+[[noreturn]] void FailLink(const fs::path& link, int error) {
+    if (error == EPERM || error == EOPNOTSUPP || error == ENOSYS)
+        Fail("Cannot create the link " + link.string() +
+                 " (the five files are switched as one set through links, which this file system cannot hold;"
+                 " build into a folder on another one)",
+             error);
+    Fail("Cannot create " + link.string(), error);
+}
+
 mode_t CurrentUmask() {
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -135,7 +145,7 @@ void PointCurrentAt(const fs::path& sets, const fs::path& set) {
     const fs::path temp = sets / ("current." + set.filename().string());
     ::unlink(temp.c_str());
     if (::symlink(set.filename().c_str(), temp.c_str()) != 0)
-        Fail("Cannot create " + temp.string(), errno);
+        FailLink(temp, errno);
     if (::rename(temp.c_str(), (sets / kCurrent).c_str()) != 0)
         Fail("Cannot rename " + temp.string(), errno);
     SyncFolder(sets);
@@ -196,7 +206,7 @@ void MakeNamesLinks(const fs::path& folder, const fs::path& sets) {
         const fs::path temp = sets / (std::string("link.") + name);
         ::unlink(temp.c_str());
         if (::symlink(LinkTarget(name).c_str(), temp.c_str()) != 0)
-            Fail("Cannot create " + temp.string(), errno);
+            FailLink(temp, errno);
         if (::rename(temp.c_str(), path.c_str()) != 0)
             Fail("Cannot replace " + path.string(), errno);
         changed = true;
