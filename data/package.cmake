@@ -2,12 +2,12 @@
 # in place, under /usr. The library dependencies are dpkg-shlibdeps's; what the browser needs
 # without linking to it goes in PHONEBOOK_DEB_EXTRA_DEPENDS.
 
-# Qt loads its X11 and Wayland platform plugins at run time, so no library dependency names them,
-# and a --no-install-recommends install would leave a browser that cannot open its window. The
+# The Debian packages the browser needs at run time beyond the libraries it links to. Qt loads its
+# X11 and Wayland platform plugins at run time, so no library dependency names them, and a
+# --no-install-recommends install would leave a browser that cannot open its window. The
 # windows' font comes by name from fonts-dejavu-extra (DejaVu Sans Condensed, in place of
 # "MS Sans Serif"); without it they fall back to the platform's sans-serif and clip more.
-set(PHONEBOOK_DEB_EXTRA_DEPENDS "qt6-qpa-plugins;fonts-dejavu-extra" CACHE STRING
-  "Debian packages the browser needs at run time beyond its libraries (a CMake list)")
+set(PHONEBOOK_DEB_EXTRA_DEPENDS qt6-qpa-plugins fonts-dejavu-extra)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME phonebook)
