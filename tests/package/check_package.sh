@@ -27,6 +27,8 @@ step "cmake --install into a scratch prefix"
 prefix=$scratch/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 file_list "$prefix" >"$scratch/installed.txt"
+links=$(find "$prefix" -type l)
+[ -z "$links" ] || fail "links installed, which a copy or a package may break: $links"
 diff -u "$here/installed-files.txt" "$scratch/installed.txt" || fail "the installed files differ from installed-files.txt"
 
 step "desktop entry"
@@ -90,6 +92,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for p in libc6 libqt6widgets6 libcsv3 qt6-qpa-plugins fonts-dejavu-extra; do
   grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p"
 done
+dpkg-deb -c "$deb" | awk '$1 ~ /^l/ {print "link " $6}' >"$scratch/deb-links.txt"
+[ ! -s "$scratch/deb-links.txt" ] || { cat "$scratch/deb-links.txt"; fail "the .deb holds links"; }
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | LC_ALL=C sort >"$scratch/deb.txt"
 diff -u "$here/installed-files.txt" "$scratch/deb.txt" || fail "the .deb's files differ from installed-files.txt"
 
@@ -113,7 +117,7 @@ version=$("$cli" --version)
 echo "  $version"
 [ "$version" = "phonebook-cli $(dpkg-deb -f "$deb" Version)" ] || fail "phonebook-cli --version says $version"
 demo=$root/usr/share/phonebook/demo
-count=$("$cli" find --dir "$demo" --phone 00-00-00 --count)
+count=$("$cli" find --dir "$demo" --phone 00-00-00 --count) || fail "find --count on the extracted demo city"
 echo "  the demo city: $count lines"
 [ "$count" -gt 0 ] || fail "the extracted demo city is empty"
 "$cli" find --dir "$demo" --name ИВАНОВ >"$scratch/found.tsv" || fail "find --name on the extracted demo city"
