@@ -323,7 +323,9 @@ TEST(BuildCommitTest, AKillAtEachFileSystemCallLeavesTheOldSetOrTheNewOneWhole) 
                                  "unlinkat", "rmdir", "chmod", "flock"}) {
             for (int n = 1;; ++n) {
                 OldSet(out, dir / "old", plain);
-                TRun r = RunProgram(strace, {"-f", "-qq", "-o", "/dev/null", "-e", std::string("trace=") + call, "-e",
+                // LeakSanitizer cannot run under a tracer; the other tests look for leaks.
+                TRun r = RunProgram(strace, {"-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0",
+                                             "-e", std::string("trace=") + call, "-e",
                                       std::string("inject=") + call + ":signal=KILL:when=" + std::to_string(n),
                                       PHONEBOOK_CLI, "build", "--out", out.string(), (dir / "new.csv").string()});
                 const std::vector<std::string> now = FiveFiles(out);
