@@ -52,7 +52,8 @@ void AppendEscaped(std::string& out, std::string_view text, std::size_t limit, b
         char32_t c = 0;
         const std::size_t length = Utf8Sequence(text, c);
         if (length == 0) {
-            std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(static_cast<unsigned char>(text[0])));
+            std::snprintf(code, sizeof code, "\\x%02X",
+                          static_cast<unsigned>(static_cast<unsigned char>(text[0])));
             out += code;
             text.remove_prefix(1);
             continue;
@@ -115,7 +116,8 @@ std::string ShownUsageMessage(std::string_view message, const std::vector<std::s
             quoted.push_back(whole.substr(eq + 1));
     }
     std::erase_if(quoted, [](std::string_view q) { return q.empty() || QuotedInput(q) == q; });
-    std::sort(quoted.begin(), quoted.end(), [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
+    std::sort(quoted.begin(), quoted.end(),
+              [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
 
     std::string out;
     std::size_t plain = 0;  // start of the text not yet copied

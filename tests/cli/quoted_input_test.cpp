@@ -19,13 +19,14 @@ TEST(QuotedInput, EscapesWhatCouldActOnATerminalAndCutsLongText) {
         {"a\tb\nc\rd\\e", "a\\tb\\nc\\rd\\\\e"},
         {"\x1b[2J\x07\x7f", "\\x1B[2J\\x07\\x7F"},
         {std::string("\0z", 2), "\\x00z"},
-        {"\xc2\x9b" "31m", "\\u009B31m"},                     // C1 CSI, as UTF-8
-        {"\x9b" "31m\xff", "\\x9B31m\\xFF"},                   // bytes outside UTF-8
-        {"\xc0\x80 \xed\xa0\x80 \xe2\x82", "\\xC0\\x80 \\xED\\xA0\\x80 \\xE2\\x82"},  // overlong, surrogate, cut short
-        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},              // outside the BMP, valid
+        {"\xc2\x9b[31m", "\\u009B[31m"},     // C1 CSI, as UTF-8
+        {"\x9b[31m\xff", "\\x9B[31m\\xFF"},  // bytes outside UTF-8
+        {"\xc0\x80 \xed\xa0\x80 \xe2\x82",
+         "\\xC0\\x80 \\xED\\xA0\\x80 \\xE2\\x82"},  // overlong, surrogate, cut
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},   // outside the BMP, valid
         {sixty, sixty},
         {sixty + "y", sixty + "…"},
-        {cyrillic60 + "Я", cyrillic60 + "…"},                   // characters, not bytes
+        {cyrillic60 + "Я", cyrillic60 + "…"},  // characters, not bytes
         {std::string(59, 'x') + "\x1b\x1b", std::string(59, 'x') + "\\x1B…"},
     };
     for (const Case& c : cases)

@@ -59,8 +59,9 @@ std::string Shown(std::string_view bytes) {
 }
 
 // Writes one side: names and streets in the given order of the texts.
-void WriteSide(const std::filesystem::path& dir, const std::vector<TRow>& rows, const std::vector<std::string>& names,
-               const std::vector<std::string>& streets, const std::vector<std::string>& houses, bool reversed) {
+void WriteSide(const std::filesystem::path& dir, const std::vector<TRow>& rows,
+               const std::vector<std::string>& names, const std::vector<std::string>& streets,
+               const std::vector<std::string>& houses, bool reversed) {
     std::string nameBytes, streetBytes;
     std::array<std::int32_t, kTexts> offset{};
     std::array<std::int16_t, kTexts + 1> line{};
