@@ -1,0 +1,110 @@
+// The CSV reader of phonebook-cli build with its options: the input's first byte chooses the
+// delimiter, the second the encoding (utf-8 or cp1251, decoded as build decodes it) and where the
+// text is cut into the pieces a stream arrives in; the rest is the file. Whatever the text:
+// - read in pieces it gives what it gives read whole;
+// - what it gives could be written to the data files (as fuzz_csv_directory checks);
+// - read as cp1251 it is never invalid UTF-8;
+// - with a delimiter that is not a letter, a digit or "-", the text with that delimiter and every
+//   comma swapped gives the same records (their texts swapped back) and errors on the same lines.
+
+#include "directory/win1251.h"
+#include "fuzz_check.h"
+#include "tools/csv_directory.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace {
+
+bool InCapitals(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char b) {
+        char16_t c = Win1251ToUnicode(static_cast<unsigned char>(b));
+        return UpperChar(c) == c;
+    });
+}
+
+std::string Swapped(std::string_view text, char a, char b) {
+    std::string out(text);
+    for (char& c : out)
+        c = c == a ? b : c == b ? a : c;
+    return out;
+}
+
+void CheckStorable(const TCsvDirectory& csv, std::int64_t lines) {
+    std::int64_t previous = 1;
+    for (const TCsvEntry& e : csv.Entries) {
+        FUZZ_CHECK(e.Line >= previous && e.Line <= lines);
+        previous = e.Line;
+        FUZZ_CHECK(e.Name.find('\0') == std::string::npos && InCapitals(e.Name));
+        FUZZ_CHECK(e.House.size() <= 9 && e.House.find('\0') == std::string::npos && InCapitals(e.House));
+        FUZZ_CHECK(e.Street.find_first_of(std::string_view("\0\r\n", 3)) == std::string::npos);
+    }
+    previous = 1;
+    for (const TCsvError& e : csv.Errors) {
+        FUZZ_CHECK(e.Line >= previous && e.Line <= lines && !e.Message.empty());
+        previous = e.Line;
+    }
+}
+
+bool SameEntry(const TCsvEntry& a, const TCsvEntry& b) {
+    return a.Phone == b.Phone && a.Name == b.Name && a.Street == b.Street && a.House == b.House &&
+           a.Kvart == b.Kvart && a.PostIndex == b.PostIndex && a.Line == b.Line;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 2)
+        return 0;
+    char delimiter = static_cast<char>(data[0]);
+    if (delimiter == '"' || delimiter == '\r' || delimiter == '\n')
+        delimiter = ',';  // the command line refuses these
+    const bool cp1251 = data[1] & 1;
+    std::uint32_t cuts = data[1] >> 1;
+    const std::string_view file(reinterpret_cast<const char*>(data) + 2, size - 2);
+    const std::string text = cp1251 ? Win1251ToUtf8(file) : std::string(file);
+    const std::int64_t lines = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+
+    const TCsvDirectory whole = ParseDirectoryCsv(text, delimiter);
+    CheckStorable(whole, lines);
+
+    TCsvDirectoryParser parser(delimiter);
+    for (std::size_t pos = 0; pos < text.size();) {
+        cuts = cuts * 1103515245u + 12345u;
+        const std::size_t length = std::min<std::size_t>(text.size() - pos, 1 + (cuts >> 16) % 17);
+        parser.Feed(std::string_view(text).substr(pos, length));
+        pos += length;
+    }
+    const TCsvDirectory pieces = parser.Finish();
+    FUZZ_CHECK(std::equal(pieces.Entries.begin(), pieces.Entries.end(), whole.Entries.begin(), whole.Entries.end(),
+                          SameEntry));
+    FUZZ_CHECK(std::equal(pieces.Errors.begin(), pieces.Errors.end(), whole.Errors.begin(), whole.Errors.end(),
+                          [](const TCsvError& a, const TCsvError& b) {
+                              return a.Line == b.Line && a.Message == b.Message;
+                          }));
+
+    if (cp1251)
+        for (const TCsvError& e : whole.Errors)
+            FUZZ_CHECK(e.Message.find("not valid UTF-8") == std::string::npos);
+
+    const auto d = static_cast<unsigned char>(delimiter);
+    const bool plain = d < 0x80 && d != ',' && d != '-' && d != '\0' && !(d >= '0' && d <= '9') &&
+                       !(d >= 'A' && d <= 'Z') && !(d >= 'a' && d <= 'z');
+    if (plain) {
+        const TCsvDirectory commas = ParseDirectoryCsv(Swapped(text, delimiter, ','), ',');
+        FUZZ_CHECK(commas.Entries.size() == whole.Entries.size() && commas.Errors.size() == whole.Errors.size());
+        for (std::size_t i = 0; i < whole.Entries.size(); ++i) {
+            TCsvEntry e = commas.Entries[i];
+            e.Name = Swapped(e.Name, delimiter, ',');
+            e.Street = Swapped(e.Street, delimiter, ',');
+            e.House = Swapped(e.House, delimiter, ',');
+            FUZZ_CHECK(SameEntry(e, whole.Entries[i]));
+        }
+        for (std::size_t i = 0; i < whole.Errors.size(); ++i)
+            FUZZ_CHECK(commas.Errors[i].Line == whole.Errors[i].Line);
+    }
+    return 0;
+}
