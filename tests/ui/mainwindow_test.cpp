@@ -894,6 +894,16 @@ private slots:
         QCOMPARE(rows.size(), kRecords);
         QCOMPARE(QApplication::clipboard()->text(), ListTsv(rows));
 
+        // The menu key opens the same menu at the current row's left end, the row unchanged.
+        Form1->Grid().SetRow(7);
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), Form1->Table1()->mapToGlobal(QPoint()));
+        QApplication::sendEvent(Form1->Table1(), &key);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(Form1->Grid().Row(), 7);
+        const QPoint rowStart = Form1->Table1()->viewport()->mapToGlobal(QPoint(0, (7 - Form1->Grid().TopRow()) * 18));
+        QVERIFY2((menu->pos() - rowStart).manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(menu->pos().x()).arg(menu->pos().y())));
+        menu->close();
+
         // The list follows the order on screen.
         Press(Qt::Key_F3, Qt::ControlModifier);
         list->trigger();
