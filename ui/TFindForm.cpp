@@ -78,8 +78,8 @@ TFindForm::TFindForm(const TStringList& streets, QWidget* parent)
     ui_->StreetBox->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
     ui_->HouseEdit->setValidator(new TCapitalsValidator(ui_->HouseEdit));
     ui_->NameEdit->setValidator(new TCapitalsValidator(ui_->NameEdit));
-    for (QWidget* field : std::initializer_list<QWidget*>{ui_->StreetBox, ui_->HouseEdit,
-                                                          ui_->KvartEdit, ui_->NameEdit, ui_->PhoneEdit})
+    for (QWidget* field : std::initializer_list<QWidget*>{ui_->StreetBox, ui_->HouseEdit, ui_->KvartEdit,
+                                                          ui_->NameEdit, ui_->PhoneEdit})
         field->installEventFilter(this);
     // Enter in the open street list: the list is watched before it handles the key itself.
     ui_->StreetBox->view()->installEventFilter(this);
@@ -216,10 +216,13 @@ bool TFindForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == ui_->StreetBox->view()) {
         // The open list takes Enter to choose its item and close; the focus moves once it closed.
         if (key == kEnter)
-            QMetaObject::invokeMethod(this, [this] {
-                char16_t enter = kEnter;
-                StreetBoxKeyPress(enter);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    char16_t enter = kEnter;
+                    StreetBoxKeyPress(enter);
+                },
+                Qt::QueuedConnection);
         return false;
     }
     if (watched == ui_->StreetBox)

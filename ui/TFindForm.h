@@ -9,8 +9,15 @@
 
 #include <memory>
 
-namespace Ui { class TFindForm; }
-class QTabWidget; class QWidget; class QComboBox; class QLineEdit; class QPushButton; class QKeyEvent;
+namespace Ui {
+class TFindForm;
+}  // namespace Ui
+class QTabWidget;
+class QWidget;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QKeyEvent;
 
 class TFindForm : public QDialog {
     Q_OBJECT
@@ -19,16 +26,30 @@ public:
     explicit TFindForm(const TStringList& streets, QWidget* parent = nullptr);
     ~TFindForm() override;
     TSearchKind GetSearchKind() const;
-    void SelectSearchPage(TSearchKind kind);   // page first, then the field
+    // The page first, then its first field.
+    void SelectSearchPage(TSearchKind kind);
     void ResetButtonClick();
-    TDialogFields DialogFields() const;        // the fields as the search reads them (texts already capitals + Windows-1251)
-    TSearchCriteria ReadCriteria() const;      // ::ReadCriteria(DialogFields()); may throw EConvertError
-    int ShowModal();                           // 1 = FindButton, 2 = every other close (exit button, Esc, close box, application ending)
+    // The fields as the search reads them: texts in capitals where the field makes them, as
+    // Windows-1251 bytes.
+    TDialogFields DialogFields() const;
+    // ::ReadCriteria(DialogFields()); may throw EConvertError.
+    TSearchCriteria ReadCriteria() const;
+    // 1 for FindButton, 2 for every other close (exit button, Esc, close box, application ending).
+    int ShowModal();
     // Controls, by their form names, for the main window and the tests:
-    QTabWidget* PageControl1() const; QWidget* AddrSheet() const; QWidget* NameSheet() const; QWidget* PhoneSheet() const;
-    QComboBox* StreetBox() const; QLineEdit* HouseEdit() const; QLineEdit* KvartEdit() const; QLineEdit* NameEdit() const;
-    QLineEdit* PhoneEdit() const; QPushButton* FindButton() const; QPushButton* ExitButton() const; QPushButton* ResetButton() const;
-    void reject() override;        // the close box and every other cancel: modal result 2
+    QTabWidget* PageControl1() const;
+    QWidget* AddrSheet() const;
+    QWidget* NameSheet() const;
+    QWidget* PhoneSheet() const;
+    QComboBox* StreetBox() const;
+    QLineEdit* HouseEdit() const;
+    QLineEdit* KvartEdit() const;
+    QLineEdit* NameEdit() const;
+    QLineEdit* PhoneEdit() const;
+    QPushButton* FindButton() const;
+    QPushButton* ExitButton() const;
+    QPushButton* ResetButton() const;
+    void reject() override;  // the close box and every other cancel: modal result 2
     void setVisible(bool visible) override;
 
 protected:
@@ -47,6 +68,6 @@ private:
     int StreetChoice() const;
 
     std::unique_ptr<Ui::TFindForm> ui_;
-    bool placed_ = false;   // shown once already: later shows open where it was left
+    bool placed_ = false;  // shown once already: later shows open where it was left
 };
-extern TFindForm* FindForm;   // the program-wide dialog (defined in TFindForm.cpp, set by the entry)
+extern TFindForm* FindForm;  // the program-wide dialog (defined in TFindForm.cpp, set by the entry)

@@ -10,7 +10,9 @@
 
 #include <memory>
 
-namespace Ui { class TForm1; }
+namespace Ui {
+class TForm1;
+}
 class QAction;
 class QIcon;
 class QMenu;

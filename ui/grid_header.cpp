@@ -16,9 +16,7 @@ TGridHeader::TGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) 
     setDefaultAlignment(kCellAlignment);
 }
 
-QSize TGridHeader::sizeHint() const {
-    return {QHeaderView::sizeHint().width(), kGridRowHeight};
-}
+QSize TGridHeader::sizeHint() const { return {QHeaderView::sizeHint().width(), kGridRowHeight}; }
 
 void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const {
     if (!rect.isValid() || !model())

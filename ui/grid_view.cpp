@@ -113,7 +113,7 @@ QString TGridView::TitleText(int column, int row) const {
 }
 
 void TGridView::DrawCell(QPainter& painter, int column, int row, const QRect& rect, bool selected) const {
-    const QPalette::ColorGroup group = !isEnabled()      ? QPalette::Disabled
+    const QPalette::ColorGroup group = !isEnabled()       ? QPalette::Disabled
                                        : isActiveWindow() ? QPalette::Active
                                                           : QPalette::Inactive;
     const QBrush background = palette().brush(group, selected ? QPalette::Highlight : QPalette::Base);
@@ -125,7 +125,8 @@ void TGridView::DrawCell(QPainter& painter, int column, int row, const QRect& re
     painter.setPen(palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter.setFont(font());
     if (row <= 0)
-        painter.drawText(rect.adjusted(kTitleInset, kTitleInset, 0, 0), kCellTextFlags, TitleText(column, row));
+        painter.drawText(rect.adjusted(kTitleInset, kTitleInset, 0, 0), kCellTextFlags,
+                         TitleText(column, row));
     else if (drawCell_)
         drawCell_(painter, column, row, rect);
     painter.restore();
@@ -233,4 +234,3 @@ void TGridView::mouseMoveEvent(QMouseEvent* event) {
     }
     event->accept();
 }
-

@@ -102,8 +102,8 @@ void TPhoneEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // Ctrl+Tab would turn the page under the field without taking the focus from it first.
-    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) &&
-        (mods & Qt::ControlModifier) && LeavingRefused()) {
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && (mods & Qt::ControlModifier) &&
+        LeavingRefused()) {
         StartRefusal();
         event->accept();
         return;

@@ -3,8 +3,9 @@
 // digit goes into a position. Once the text was changed, the field cannot be left while a position
 // is empty: it beeps, takes the focus back with the caret at the first empty position and shows
 // "Invalid input value.  Use escape key to abandon changes"; a click (or a wheel turn over the
-// page tabs) that would have moved the focus elsewhere or turned the dialog's page is swallowed. Esc after a change brings back the
-// text the field had when it got the focus; in an unchanged field Esc goes on to the dialog.
+// page tabs) that would have moved the focus elsewhere or turned the dialog's page is swallowed. Esc after a
+// change brings back the text the field had when it got the focus; in an unchanged field Esc goes on to the
+// dialog.
 
 #include <QLineEdit>
 
@@ -35,6 +36,6 @@ private:
     void RefuseLeaving();
     void PutCaretAtFirstEmpty();
 
-    QString enteredText_;     // the text when the field last got the focus unchanged
-    bool refusing_ = false;   // a refusal is on its way: clicks elsewhere in the window are dropped
+    QString enteredText_;    // the text when the field last got the focus unchanged
+    bool refusing_ = false;  // a refusal is on its way: clicks elsewhere in the window are dropped
 };

@@ -1,8 +1,8 @@
 // Loaded into the real browser by the main window's tests (LD_PRELOAD), so that the program under
 // test stays exactly the one users run. Once the main window shows, it ends the program the way
 // PHONEBOOK_TEST_EXIT says: "menu" clicks the exit command, "close" closes the window as its close
-// box does, "throw" throws std::bad_alloc from inside the message loop. A message box on the way (an error at start-up) is answered with OK. What it did goes
-// to stderr, in UTF-8, for the test to check.
+// box does, "throw" throws std::bad_alloc from inside the message loop. A message box on the way (an error at
+// start-up) is answered with OK. What it did goes to stderr, in UTF-8, for the test to check.
 
 #include <QAction>
 #include <QApplication>
@@ -25,11 +25,14 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* box = qobject_cast<QMessageBox*>(watched);
         if (box && event->type() == QEvent::Show)
-            QMetaObject::invokeMethod(box, [box] {
-                std::fprintf(stderr, "box: %s: %s\n", box->windowTitle().toUtf8().constData(),
-                             box->text().toUtf8().constData());
-                box->done(QMessageBox::Ok);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                box,
+                [box] {
+                    std::fprintf(stderr, "box: %s: %s\n", box->windowTitle().toUtf8().constData(),
+                                 box->text().toUtf8().constData());
+                    box->done(QMessageBox::Ok);
+                },
+                Qt::QueuedConnection);
         return false;
     }
 };

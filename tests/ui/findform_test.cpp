@@ -189,12 +189,12 @@ void FindFormTest::readsEachPage_data() {
     QTest::addColumn<int>("kvartWanted");
     QTest::addColumn<QString>("nameWanted");
     QTest::addColumn<int>("phoneWanted");
-    QTest::newRow("address") << int(skAddress) << QStringList{"мирн", "33а", "12", "", ""}
-                             << 3 << "33А" << 12 << "" << 0;
-    QTest::newRow("name") << int(skName) << QStringList{"", "", "", "ёлка ltd", ""}
-                          << 0 << "" << 0 << "ЁЛКА LTD" << 0;
-    QTest::newRow("phone") << int(skPhone) << QStringList{"", "", "", "", "123456"}
-                           << 0 << "" << 0 << "" << 123456;
+    QTest::newRow("address") << int(skAddress) << QStringList{"мирн", "33а", "12", "", ""} << 3 << "33А" << 12
+                             << "" << 0;
+    QTest::newRow("name") << int(skName) << QStringList{"", "", "", "ёлка ltd", ""} << 0 << "" << 0
+                          << "ЁЛКА LTD" << 0;
+    QTest::newRow("phone") << int(skPhone) << QStringList{"", "", "", "", "123456"} << 0 << "" << 0 << ""
+                           << 123456;
 }
 
 void FindFormTest::readsEachPage() {
@@ -226,7 +226,7 @@ void FindFormTest::readsEachPage() {
 }
 
 void FindFormTest::phoneText_data() {
-    QTest::addColumn<QList<int>>("emptied");   // shown positions cleared with Delete
+    QTest::addColumn<QList<int>>("emptied");  // shown positions cleared with Delete
     QTest::addColumn<QString>("text");
     QTest::newRow("reset value") << QList<int>{} << "000000";
     QTest::newRow("inner position empty") << QList<int>{3} << "00 000";
@@ -251,10 +251,14 @@ void FindFormTest::capitals_data() {
     QTest::addColumn<bool>("pasted");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("house typed") << "HouseEdit" << false << "33а" << "33А";
-    QTest::newRow("house pasted") << "HouseEdit" << true << "7б/b" << "7Б/B";
-    QTest::newRow("name typed") << "NameEdit" << false << "ёлка ltd" << "ЁЛКА LTD";
-    QTest::newRow("name pasted") << "NameEdit" << true << "ул. ёлки, Ltd" << "УЛ. ЁЛКИ, LTD";
+    QTest::newRow("house typed") << "HouseEdit" << false << "33а"
+                                 << "33А";
+    QTest::newRow("house pasted") << "HouseEdit" << true << "7б/b"
+                                  << "7Б/B";
+    QTest::newRow("name typed") << "NameEdit" << false << "ёлка ltd"
+                                << "ЁЛКА LTD";
+    QTest::newRow("name pasted") << "NameEdit" << true << "ул. ёлки, Ltd"
+                                 << "УЛ. ЁЛКИ, LTD";
 }
 
 void FindFormTest::capitals() {
@@ -280,13 +284,20 @@ void FindFormTest::kvartFilter_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("Cyrillic letter") << 0x416 << "ж" << "5";
-    QTest::newRow("Latin letter") << int(Qt::Key_B) << "b" << "5";
-    QTest::newRow("space") << int(Qt::Key_Space) << " " << "5";
-    QTest::newRow("minus") << int(Qt::Key_Minus) << "-" << "5";
-    QTest::newRow("digit") << int(Qt::Key_7) << "7" << "57";
-    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << "\b" << "";
-    QTest::newRow("pasted, not filtered") << 0 << "1a" << "51a";
+    QTest::newRow("Cyrillic letter") << 0x416 << "ж"
+                                     << "5";
+    QTest::newRow("Latin letter") << int(Qt::Key_B) << "b"
+                                  << "5";
+    QTest::newRow("space") << int(Qt::Key_Space) << " "
+                           << "5";
+    QTest::newRow("minus") << int(Qt::Key_Minus) << "-"
+                           << "5";
+    QTest::newRow("digit") << int(Qt::Key_7) << "7"
+                           << "57";
+    QTest::newRow("Backspace") << int(Qt::Key_Backspace) << "\b"
+                               << "";
+    QTest::newRow("pasted, not filtered") << 0 << "1a"
+                                          << "51a";
 }
 
 void FindFormTest::kvartFilter() {
@@ -381,7 +392,7 @@ void FindFormTest::streetBox() {
         QCOMPARE(form.StreetBox()->currentText().toUpper(), form.StreetBox()->itemText(index));
     Press(Qt::Key_Return);
     QCOMPARE(Focused(), form.HouseEdit());
-    QCOMPARE(form.StreetBox()->count(), 4);   // typed text never becomes an item
+    QCOMPARE(form.StreetBox()->count(), 4);  // typed text never becomes an item
     QCOMPARE(form.DialogFields().StreetIndex, index);
 }
 
@@ -413,14 +424,24 @@ void FindFormTest::streetListKeys() {
 
 void FindFormTest::enterMovesFocus_data() {
     QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("first");   // where the focus is when the dialog opens
+    QTest::addColumn<QString>("first");  // where the focus is when the dialog opens
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
-    QTest::newRow("street") << int(skAddress) << "StreetBox" << "StreetBox" << "HouseEdit";
-    QTest::newRow("house") << int(skAddress) << "StreetBox" << "HouseEdit" << "KvartEdit";
-    QTest::newRow("apartment") << int(skAddress) << "StreetBox" << "KvartEdit" << "FindButton";
-    QTest::newRow("name") << int(skName) << "NameEdit" << "NameEdit" << "FindButton";
-    QTest::newRow("phone") << int(skPhone) << "PhoneEdit" << "PhoneEdit" << "FindButton";
+    QTest::newRow("street") << int(skAddress) << "StreetBox"
+                            << "StreetBox"
+                            << "HouseEdit";
+    QTest::newRow("house") << int(skAddress) << "StreetBox"
+                           << "HouseEdit"
+                           << "KvartEdit";
+    QTest::newRow("apartment") << int(skAddress) << "StreetBox"
+                               << "KvartEdit"
+                               << "FindButton";
+    QTest::newRow("name") << int(skName) << "NameEdit"
+                          << "NameEdit"
+                          << "FindButton";
+    QTest::newRow("phone") << int(skPhone) << "PhoneEdit"
+                           << "PhoneEdit"
+                           << "FindButton";
 }
 
 void FindFormTest::enterMovesFocus() {
@@ -431,15 +452,16 @@ void FindFormTest::enterMovesFocus() {
     TFindForm form(Streets());
     form.SelectSearchPage(static_cast<TSearchKind>(kind));
     const TModalRun run = RunModal(form, {[&] {
-        QCOMPARE(Focused(), form.findChild<QWidget*>(first));
-        form.findChild<QWidget*>(from)->setFocus();
-        Press(Qt::Key_Return);
-        QCOMPARE(Focused(), form.findChild<QWidget*>(to));
-        // On the search button a second Enter runs the search; elsewhere the dialog stays open.
-        Press(Qt::Key_Return);
-        if (form.isVisible())
-            Click(form.ExitButton());
-    }});
+                                       QCOMPARE(Focused(), form.findChild<QWidget*>(first));
+                                       form.findChild<QWidget*>(from)->setFocus();
+                                       Press(Qt::Key_Return);
+                                       QCOMPARE(Focused(), form.findChild<QWidget*>(to));
+                                       // On the search button a second Enter runs the search; elsewhere the
+                                       // dialog stays open.
+                                       Press(Qt::Key_Return);
+                                       if (form.isVisible())
+                                           Click(form.ExitButton());
+                                   }});
     QVERIFY(run.AllStepsRan);
     QCOMPARE(run.Result, to == "FindButton" ? 1 : 2);
 }
@@ -447,9 +469,14 @@ void FindFormTest::enterMovesFocus() {
 void FindFormTest::tabOrder() {
     TFindForm form(Streets());
     ShowActive(form);
-    const QList<QWidget*> addressRound = {form.StreetBox(), form.HouseEdit(), form.KvartEdit(),
-                                          form.FindButton(), form.ExitButton(), form.ResetButton(),
-                                          form.PageControl1()->tabBar(), form.StreetBox()};
+    const QList<QWidget*> addressRound = {form.StreetBox(),
+                                          form.HouseEdit(),
+                                          form.KvartEdit(),
+                                          form.FindButton(),
+                                          form.ExitButton(),
+                                          form.ResetButton(),
+                                          form.PageControl1()->tabBar(),
+                                          form.StreetBox()};
     form.SelectSearchPage(skAddress);
     for (int i = 1; i < addressRound.size(); ++i) {
         Press(Qt::Key_Tab);
@@ -465,10 +492,12 @@ void FindFormTest::focusFrameFromKeys_data() {
     QTest::addColumn<QString>("from");
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("to");
-    QTest::newRow("Enter in the apartment") << int(skAddress) << "KvartEdit" << int(Qt::Key_Return) << "FindButton";
+    QTest::newRow("Enter in the apartment")
+        << int(skAddress) << "KvartEdit" << int(Qt::Key_Return) << "FindButton";
     QTest::newRow("Enter in the name") << int(skName) << "NameEdit" << int(Qt::Key_Return) << "FindButton";
     QTest::newRow("Enter in the phone") << int(skPhone) << "PhoneEdit" << int(Qt::Key_Enter) << "FindButton";
-    QTest::newRow("Tab from the search button") << int(skPhone) << "FindButton" << int(Qt::Key_Tab) << "ExitButton";
+    QTest::newRow("Tab from the search button")
+        << int(skPhone) << "FindButton" << int(Qt::Key_Tab) << "ExitButton";
 }
 
 // A button that got the focus from a key shows its focus frame: the style is told so, and the
@@ -481,20 +510,20 @@ void FindFormTest::focusFrameFromKeys() {
     TFindForm form(Streets());
     form.SelectSearchPage(static_cast<TSearchKind>(kind));
     const TModalRun run = RunModal(form, {[&] {
-        form.findChild<QWidget*>(from)->setFocus(Qt::OtherFocusReason);
-        form.setAttribute(Qt::WA_KeyboardFocusChange, false);
-        Press(static_cast<Qt::Key>(key));
-        auto* button = form.findChild<QPushButton*>(to);
-        QCOMPARE(Focused(), static_cast<QWidget*>(button));
-        QStyleOptionButton option;
-        option.initFrom(button);
-        QVERIFY(option.state & QStyle::State_HasFocus);
-        QVERIFY(option.state & QStyle::State_KeyboardFocusChange);
-        const QImage shown = button->grab().toImage();
-        form.setAttribute(Qt::WA_KeyboardFocusChange, false);
-        QVERIFY(shown != button->grab().toImage());
-        Click(form.ExitButton());
-    }});
+                                       form.findChild<QWidget*>(from)->setFocus(Qt::OtherFocusReason);
+                                       form.setAttribute(Qt::WA_KeyboardFocusChange, false);
+                                       Press(static_cast<Qt::Key>(key));
+                                       auto* button = form.findChild<QPushButton*>(to);
+                                       QCOMPARE(Focused(), static_cast<QWidget*>(button));
+                                       QStyleOptionButton option;
+                                       option.initFrom(button);
+                                       QVERIFY(option.state & QStyle::State_HasFocus);
+                                       QVERIFY(option.state & QStyle::State_KeyboardFocusChange);
+                                       const QImage shown = button->grab().toImage();
+                                       form.setAttribute(Qt::WA_KeyboardFocusChange, false);
+                                       QVERIFY(shown != button->grab().toImage());
+                                       Click(form.ExitButton());
+                                   }});
     QVERIFY(run.AllStepsRan);
 }
 
@@ -532,44 +561,45 @@ void FindFormTest::phoneRefusal() {
     TFindForm form(Streets());
     form.SelectSearchPage(skPhone);
     QLineEdit* phone = form.PhoneEdit();
-    const TModalRun run = RunModal(form, {
-        [&] {
-            phone->setCursorPosition(3);
-            Press(Qt::Key_Delete);   // "00- 0-00": changed, one position empty
-            if (leave == "find")
-                Click(form.FindButton());
-            else if (leave == "exit")
-                Click(form.ExitButton());
-            else if (leave == "tab") {
-                QTabBar* tabs = form.PageControl1()->tabBar();
-                Click(tabs, tabs->tabRect(0).center());
-            } else if (leave == "wheel") {
-                QTabBar* tabs = form.PageControl1()->tabBar();
-                const QPoint at = tabs->tabRect(2).center();
-                QWheelEvent wheel(at, tabs->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
-                                  Qt::NoModifier, Qt::NoScrollPhase, false);
-                QApplication::sendEvent(tabs, &wheel);
-            } else if (leave == "Ctrl+Tab")
-                Press(Qt::Key_Tab, Qt::ControlModifier);
-            else
-                Press(leave == "Tab" ? Qt::Key_Tab : Qt::Key_Return);
-        },
-        [&] {
-            QCOMPARE(TakeMessage(),
-                     QStringLiteral("Invalid input value.  Use escape key to abandon changes."));
-        },
-        [&] {
-            // Refused: the focus is back with the caret on the empty position, nothing pressed.
-            QCOMPARE(Focused(), phone);
-            QCOMPARE(phone->cursorPosition(), 3);
-            QCOMPARE(form.PageControl1()->currentWidget(), form.PhoneSheet());
-            Press(Qt::Key_Escape);   // abandons the change, keeps the dialog open
-        },
-        [&] {
-            QCOMPARE(phone->displayText(), QStringLiteral("00-00-00"));
-            Press(Qt::Key_Escape);   // unchanged now: closes
-        },
-    });
+    const TModalRun run = RunModal(
+        form, {
+                  [&] {
+                      phone->setCursorPosition(3);
+                      Press(Qt::Key_Delete);  // "00- 0-00": changed, one position empty
+                      if (leave == "find")
+                          Click(form.FindButton());
+                      else if (leave == "exit")
+                          Click(form.ExitButton());
+                      else if (leave == "tab") {
+                          QTabBar* tabs = form.PageControl1()->tabBar();
+                          Click(tabs, tabs->tabRect(0).center());
+                      } else if (leave == "wheel") {
+                          QTabBar* tabs = form.PageControl1()->tabBar();
+                          const QPoint at = tabs->tabRect(2).center();
+                          QWheelEvent wheel(at, tabs->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                                            Qt::NoModifier, Qt::NoScrollPhase, false);
+                          QApplication::sendEvent(tabs, &wheel);
+                      } else if (leave == "Ctrl+Tab")
+                          Press(Qt::Key_Tab, Qt::ControlModifier);
+                      else
+                          Press(leave == "Tab" ? Qt::Key_Tab : Qt::Key_Return);
+                  },
+                  [&] {
+                      QCOMPARE(TakeMessage(),
+                               QStringLiteral("Invalid input value.  Use escape key to abandon changes."));
+                  },
+                  [&] {
+                      // Refused: the focus is back with the caret on the empty position, nothing pressed.
+                      QCOMPARE(Focused(), phone);
+                      QCOMPARE(phone->cursorPosition(), 3);
+                      QCOMPARE(form.PageControl1()->currentWidget(), form.PhoneSheet());
+                      Press(Qt::Key_Escape);  // abandons the change, keeps the dialog open
+                  },
+                  [&] {
+                      QCOMPARE(phone->displayText(), QStringLiteral("00-00-00"));
+                      Press(Qt::Key_Escape);  // unchanged now: closes
+                  },
+              });
     QVERIFY(run.AllStepsRan);
     QCOMPARE(run.Result, 2);
 }
@@ -580,9 +610,9 @@ void FindFormTest::phoneTypedOnOpening() {
     form.ResetButtonClick();
     form.SelectSearchPage(skPhone);
     const TModalRun run = RunModal(form, {[&] {
-        Type(QStringLiteral("765432"));
-        Click(form.FindButton());
-    }});
+                                       Type(QStringLiteral("765432"));
+                                       Click(form.FindButton());
+                                   }});
     QVERIFY(run.AllStepsRan);
     QCOMPARE(run.Result, 1);
     QCOMPARE(form.DialogFields().PhoneText, std::string("765432"));
@@ -593,7 +623,7 @@ void FindFormTest::phoneOnlyTakesDigits() {
     ShowActive(form);
     form.SelectSearchPage(skPhone);
     form.PhoneEdit()->setCursorPosition(0);
-    Type(QStringLiteral("1a\u0663 2"));   // a Latin letter, an Arabic-Indic three, a space
+    Type(QStringLiteral("1a\u0663 2"));  // a Latin letter, an Arabic-Indic three, a space
     QCOMPARE(form.PhoneEdit()->displayText(), QStringLiteral("12-00-00"));
 }
 
@@ -614,23 +644,25 @@ void FindFormTest::closing() {
     QFETCH(QString, way);
     TFindForm form(Streets());
     form.SelectSearchPage(way == "esc in phone" ? skPhone : skAddress);
-    const TModalRun run = RunModal(form, {[&] {
-        if (way == "find")
-            Click(form.FindButton());
-        else if (way == "exit")
-            Click(form.ExitButton());
-        else if (way == "space on find" || way == "enter on exit") {
-            QPushButton* button = way == "space on find" ? form.FindButton() : form.ExitButton();
-            button->setFocus();
-            Press(way == "space on find" ? Qt::Key_Space : Qt::Key_Return);
-        } else if (way == "esc in street" || way == "esc in house") {
-            (way == "esc in street" ? static_cast<QWidget*>(form.StreetBox()) : form.HouseEdit())->setFocus();
-            Press(Qt::Key_Escape);
-        } else if (way == "esc in phone")
-            Press(Qt::Key_Escape);
-        else
-            form.close();
-    }});
+    const TModalRun run =
+        RunModal(form, {[&] {
+                     if (way == "find")
+                         Click(form.FindButton());
+                     else if (way == "exit")
+                         Click(form.ExitButton());
+                     else if (way == "space on find" || way == "enter on exit") {
+                         QPushButton* button = way == "space on find" ? form.FindButton() : form.ExitButton();
+                         button->setFocus();
+                         Press(way == "space on find" ? Qt::Key_Space : Qt::Key_Return);
+                     } else if (way == "esc in street" || way == "esc in house") {
+                         (way == "esc in street" ? static_cast<QWidget*>(form.StreetBox()) : form.HouseEdit())
+                             ->setFocus();
+                         Press(Qt::Key_Escape);
+                     } else if (way == "esc in phone")
+                         Press(Qt::Key_Escape);
+                     else
+                         form.close();
+                 }});
     QVERIFY(run.AllStepsRan);
     QTEST(run.Result, "result");
     QVERIFY(!form.isVisible());

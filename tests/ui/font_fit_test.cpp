@@ -60,7 +60,8 @@ private slots:
     // Without the substitute nothing is registered: the platform chooses as it always has.
     void missingSubstituteChangesNothing() {
         const QStringList before = QFont::substitutes(QString::fromLatin1(kLayoutFontFamily));
-        QVERIFY(!UseLayoutFontSubstitute(QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")}));
+        QVERIFY(!UseLayoutFontSubstitute(
+            QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans")}));
         QCOMPARE(QFont::substitutes(QString::fromLatin1(kLayoutFontFamily)), before);
     }
 
@@ -104,9 +105,11 @@ private slots:
         QCOMPARE(grid.ColWidth(2), 135);
         const QFontMetrics cells(form.Table1()->font());
         for (int c : {1, 2, 3, 4, 5})
-            fits.append({grid.CellText(c, 0), cells.horizontalAdvance(grid.CellText(c, 0)), grid.ColWidth(c) - 1 - 2});
+            fits.append({grid.CellText(c, 0), cells.horizontalAdvance(grid.CellText(c, 0)),
+                         grid.ColWidth(c) - 1 - 2});
         for (int c : {0, 4, 5})  // 2147483, -32768, -32768
-            fits.append({grid.CellText(c, 1), cells.horizontalAdvance(grid.CellText(c, 1)), grid.ColWidth(c) - 1});
+            fits.append(
+                {grid.CellText(c, 1), cells.horizontalAdvance(grid.CellText(c, 1)), grid.ColWidth(c) - 1});
         fits.append({QStringLiteral("row height"), InkBottom(form.Table1()->font()), 17});
         fits.append({QStringLiteral("title height"), InkBottom(form.Table1()->font()) + 2, 17});
 
@@ -124,8 +127,10 @@ private slots:
             QStyleOptionFrame option;
             option.initFrom(phone);
             option.lineWidth = phone->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, phone);
-            const int room = phone->style()->subElementRect(QStyle::SE_LineEditContents, &option, phone).width() - 2 * 2;
-            fits.append({phone->displayText(), phone->fontMetrics().horizontalAdvance(phone->displayText()), room});
+            const int room =
+                phone->style()->subElementRect(QStyle::SE_LineEditContents, &option, phone).width() - 2 * 2;
+            fits.append(
+                {phone->displayText(), phone->fontMetrics().horizontalAdvance(phone->displayText()), room});
         }
         for (QPushButton* button : {dialog.FindButton(), dialog.ExitButton(), dialog.ResetButton()}) {
             QStyleOptionButton option;
@@ -133,14 +138,19 @@ private slots:
             option.text = button->text();
             option.icon = button->icon();
             option.iconSize = button->iconSize();
-            const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-            fits.append({button->text(), button->iconSize().width() + 4 + button->fontMetrics().horizontalAdvance(button->text()),
-                         contents.width()});
+            const QRect contents =
+                button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            fits.append(
+                {button->text(),
+                 button->iconSize().width() + 4 + button->fontMetrics().horizontalAdvance(button->text()),
+                 contents.width()});
         }
 
         for (const TFit& fit : fits)
-            QVERIFY2(fit.Need <= fit.Room, qPrintable(QStringLiteral("%1: needs %2 px, has %3")
-                                                          .arg(fit.What).arg(fit.Need).arg(fit.Room)));
+            QVERIFY2(
+                fit.Need <= fit.Room,
+                qPrintable(
+                    QStringLiteral("%1: needs %2 px, has %3").arg(fit.What).arg(fit.Need).arg(fit.Room)));
     }
 };
 

@@ -39,10 +39,10 @@ class THostileInputTest : public QObject {
 private slots:
     void initTestCase() {
         longName = std::string(100'000, '\xDF');  // "Я"
-        WriteDirectory(dir.Path(),
-                       {{111111, longName, 1, "0123456789", -32768, 0},
-                        {222222, Cp1251("ИВАНОВ"), 1, "12", 1, 0}},
-                       {Cp1251("ЛЕНИНА"), std::string(100'000, '\xC0')});
+        WriteDirectory(
+            dir.Path(),
+            {{111111, longName, 1, "0123456789", -32768, 0}, {222222, Cp1251("ИВАНОВ"), 1, "12", 1, 0}},
+            {Cp1251("ЛЕНИНА"), std::string(100'000, '\xC0')});
         store.LoadDirectory(dir.Path());
         form = std::make_unique<TFindForm>(store.Streets());
         form->show();
@@ -107,8 +107,8 @@ private slots:
     // Last: a phone field left with an empty position refuses to give up the focus.
     void lettersAndLengthInThePhoneField() {
         form->SelectSearchPage(skPhone);
-        for (const QString& text : {QStringLiteral("абв-где"), QString(100'000, QChar('7')),
-                                    QStringLiteral("12-34-56-78-90")}) {
+        for (const QString& text :
+             {QStringLiteral("абв-где"), QString(100'000, QChar('7')), QStringLiteral("12-34-56-78-90")}) {
             Paste(form->PhoneEdit(), text);
             try {
                 Search(form->ReadCriteria());

@@ -11,9 +11,9 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
@@ -54,8 +54,8 @@ std::vector<TFixtureEntry> Entries() {
         entries.push_back({100000 + i, Cp1251("АБОНЕНТ ") + std::to_string(i),
                            static_cast<std::int16_t>(1 + i % 3), std::to_string(1 + i % 7),
                            static_cast<std::int16_t>(i % 4), static_cast<std::int16_t>(6240 + i % 2)});
-    entries.push_back({INT32_MAX, Cp1251("ЗАВОД ИМЕНИ ОЧЕНЬ ДЛИННОГО НАЗВАНИЯ ДЛЯ СТОЛБЦА"), 3,
-                       "123456789", INT16_MIN, INT16_MAX});
+    entries.push_back({INT32_MAX, Cp1251("ЗАВОД ИМЕНИ ОЧЕНЬ ДЛИННОГО НАЗВАНИЯ ДЛЯ СТОЛБЦА"), 3, "123456789",
+                       INT16_MIN, INT16_MAX});
     entries.push_back({INT32_MIN, "", 0, "", INT16_MAX, INT16_MIN});
     entries.push_back({1, Cp1251("Ё"), 4, Cp1251("33-А"), 0, 0});
     return entries;
@@ -185,9 +185,8 @@ TModalScript::TStep OnDialog(TDialogAction fill, TDialogAction close) {
 
 // The search button pressed after fill.
 TModalScript::TStep Search(TDialogAction fill = {}) {
-    return OnDialog(std::move(fill), [](TFindForm& form) {
-        QTest::mouseClick(form.FindButton(), Qt::LeftButton);
-    });
+    return OnDialog(std::move(fill),
+                    [](TFindForm& form) { QTest::mouseClick(form.FindButton(), Qt::LeftButton); });
 }
 
 // Esc pressed in the field that has the focus, after fill.
@@ -510,8 +509,7 @@ private slots:
                                  f.SelectSearchPage(skAddress);
                                  f.KvartEdit()->setText("12a");  // pasted: not filtered
                              }),
-                             Box(findError), Box(sortError),
-                             Search([](TFindForm& f) {
+                             Box(findError), Box(sortError), Search([](TFindForm& f) {
                                  f.KvartEdit()->clear();
                                  f.SelectSearchPage(skPhone);
                              })});
@@ -588,9 +586,18 @@ private slots:
         QTest::addColumn<int>("d");
         QTest::addColumn<int>("seven");
         QTest::addColumn<int>("three");
-        const int rows[][3] = {{10, 6, 2},   {450, 314, 134}, {453, 317, 135}, {0, 0, 0},
-                               {1, 0, 0},    {9, 6, 2},       {11, 7, 3},      {20, 13, 5},
-                               {-1, 0, 0},   {-10, -6, -2},   {-35, -24, -10}, {-235, -164, -70},
+        const int rows[][3] = {{10, 6, 2},
+                               {450, 314, 134},
+                               {453, 317, 135},
+                               {0, 0, 0},
+                               {1, 0, 0},
+                               {9, 6, 2},
+                               {11, 7, 3},
+                               {20, 13, 5},
+                               {-1, 0, 0},
+                               {-10, -6, -2},
+                               {-35, -24, -10},
+                               {-235, -164, -70},
                                {1000000, 699999, 299999}};
         for (const auto& r : rows)
             QTest::addRow("%d", r[0]) << r[0] << r[1] << r[2];
@@ -610,8 +617,10 @@ private slots:
             QSKIP("long double has no 64-bit significand here");
         } else {
             for (int d = -20000; d <= 20000; ++d) {
-                const auto seven = static_cast<int>(std::trunc(static_cast<long double>(d) * static_cast<long double>(0.7)));
-                const auto three = static_cast<int>(std::trunc(static_cast<long double>(d) * static_cast<long double>(0.3)));
+                const auto seven =
+                    static_cast<int>(std::trunc(static_cast<long double>(d) * static_cast<long double>(0.7)));
+                const auto three =
+                    static_cast<int>(std::trunc(static_cast<long double>(d) * static_cast<long double>(0.3)));
                 if (FreeWidthShare(d, 7) != seven || FreeWidthShare(d, 3) != three)
                     QFAIL(qPrintable(QStringLiteral("d = %1").arg(d)));
             }
@@ -626,7 +635,7 @@ private slots:
             {"2147483647", "ЗАВОД ИМЕНИ ОЧЕНЬ ДЛИННОГО НАЗВАНИЯ ДЛЯ СТОЛБЦА", "САДОВАЯ", "123456789",
              "-32768", "32767"},
             {"-2147483648", "", "", "", "32767", "-32768"},  // street 0: no line
-            {"1", "Ё", "", "33-А", "0", "0"},                 // street 4: beyond the list
+            {"1", "Ё", "", "33-А", "0", "0"},                // street 4: beyond the list
         };
         for (int k = 0; k < 3; ++k)
             for (int c = 0; c < 6; ++c)
@@ -660,8 +669,8 @@ private slots:
             painter.fillRect(cell, table->palette().brush(QPalette::Active, QPalette::Base));
             painter.setPen(table->palette().color(QPalette::Active, QPalette::Text));
             painter.setFont(table->font());
-            painter.drawText(cell.adjusted(inset, inset, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                             text);
+            painter.drawText(cell.adjusted(inset, inset, 0, 0),
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
             return image;
         };
 
@@ -741,8 +750,8 @@ private slots:
         QVERIFY(ShownSelected(4));
         QVERIFY(!ShownSelected(1));
 
-        QWheelEvent wheel(QPointF(100, 50), table->viewport()->mapToGlobal(QPointF(100, 50)), {}, QPoint(0, -120),
-                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(100, 50), table->viewport()->mapToGlobal(QPointF(100, 50)), {},
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(table->viewport(), &wheel);
         QCOMPARE(rows->value(), QApplication::wheelScrollLines());
         QCOMPARE(grid.Row(), 4);
@@ -808,7 +817,8 @@ private slots:
             std::function<void()> fail;
             const char* shown;
         } cases[] = {
-            {[] { throw EConvertError("'x' is not a valid integer value"); }, "'x' is not a valid integer value."},
+            {[] { throw EConvertError("'x' is not a valid integer value"); },
+             "'x' is not a valid integer value."},
             {[] { throw std::bad_alloc(); }, "Out of memory."},
             {[] { throw std::runtime_error("vector too long!"); }, "vector too long!"},
             {[] { throw std::length_error(""); }, ""},
@@ -835,7 +845,7 @@ private slots:
                 int column;
                 std::vector<std::int32_t> order;
             } clicks[] = {{1, NameOrder()}, {3, NameOrder()}, {2, AddressOrder()}, {4, AddressOrder()},
-                          {0, FileOrder()},  {5, FileOrder()}, {2, AddressOrder()}};
+                          {0, FileOrder()}, {5, FileOrder()}, {2, AddressOrder()}};
             for (const auto& click : clicks) {
                 ClickTitle(click.column);
                 QCOMPARE(ShownPhones(), PhonesIn(click.order));
@@ -900,28 +910,33 @@ private slots:
         QApplication::sendEvent(Form1->Table1(), &key);
         QTRY_VERIFY(menu->isVisible());
         QCOMPARE(Form1->Grid().Row(), 7);
-        const QPoint rowStart = Form1->Table1()->viewport()->mapToGlobal(QPoint(0, (7 - Form1->Grid().TopRow()) * 18));
-        QVERIFY2((menu->pos() - rowStart).manhattanLength() <= 2, qPrintable(QStringLiteral("%1,%2").arg(menu->pos().x()).arg(menu->pos().y())));
+        const QPoint rowStart =
+            Form1->Table1()->viewport()->mapToGlobal(QPoint(0, (7 - Form1->Grid().TopRow()) * 18));
+        QVERIFY2((menu->pos() - rowStart).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(menu->pos().x()).arg(menu->pos().y())));
         menu->close();
 
         // The list follows the order on screen.
         Press(Qt::Key_F3, Qt::ControlModifier);
         list->trigger();
-        QVERIFY(QApplication::clipboard()->text().section(QLatin1Char('\n'), 1, 1).startsWith(QStringLiteral("1\tЁ\t")));
+        QVERIFY(QApplication::clipboard()
+                    ->text()
+                    .section(QLatin1Char('\n'), 1, 1)
+                    .startsWith(QStringLiteral("1\tЁ\t")));
     }
 
     // Up to 100,000 rows copy at once; beyond that the item says how many there are and what
     // writes them all, and copies nothing.
     void rowMenuListLimit() {
         TTempDir big;
-        std::vector<TFixtureEntry> entries(TForm1::kCopyListLimit + 1, TFixtureEntry{2, Cp1251("Я"), 1, "1", 1, 1});
+        std::vector<TFixtureEntry> entries(TForm1::kCopyListLimit + 1,
+                                           TFixtureEntry{2, Cp1251("Я"), 1, "1", 1, 1});
         entries.front().Phone = 1;
         WriteDirectory(big.Path(), entries, kStreets);
         QVERIFY(Start(big.Path()));
 
-        TModalScript script({Search([](TFindForm& f) { SetPhone(f, "000002"); }), Search([](TFindForm& f) {
-                                 SetPhone(f, "000000");
-                             })});
+        TModalScript script({Search([](TFindForm& f) { SetPhone(f, "000002"); }),
+                             Search([](TFindForm& f) { SetPhone(f, "000000"); })});
         Press(Qt::Key_F5);
         QCOMPARE(Form1->Selection().GetCount(), TForm1::kCopyListLimit);
         QMenu* menu = OpenRowMenu(1);
@@ -942,7 +957,8 @@ private slots:
         QVERIFY(menu);
         QVERIFY(!list->isEnabled());
         QVERIFY2(list->text().startsWith(QStringLiteral("Копировать список")), qPrintable(list->text()));
-        QVERIFY2(list->text().contains(QLocale(QLocale::Russian).toString(TForm1::kCopyListLimit + 1)), qPrintable(list->text()));
+        QVERIFY2(list->text().contains(QLocale(QLocale::Russian).toString(TForm1::kCopyListLimit + 1)),
+                 qPrintable(list->text()));
         QVERIFY(list->text().contains(QStringLiteral("phonebook-cli export")));
         QVERIFY(list->text().contains(QStringLiteral("find")));
         list->trigger();
@@ -955,7 +971,8 @@ private slots:
     void dialogBelongsToTheMainWindow() {
         QVERIFY(Start(fixture_.Path()));
         QWindow* parent = nullptr;
-        TModalScript script({Search([&parent](TFindForm& f) { parent = f.windowHandle()->transientParent(); })});
+        TModalScript script(
+            {Search([&parent](TFindForm& f) { parent = f.windowHandle()->transientParent(); })});
         Press(Qt::Key_F5);
         QVERIFY(script.Done());
         QCOMPARE(parent, Form1->windowHandle());
@@ -1033,7 +1050,8 @@ private slots:
         QCOMPARE(browser.exitCode(), 0);
         QVERIFY2(said.contains(driverSaid), qPrintable(said));
         if (!withStreets)
-            QVERIFY2(said.contains("box: Телефоный справочник: Cannot open file Address.dbs."), qPrintable(said));
+            QVERIFY2(said.contains("box: Телефоный справочник: Cannot open file Address.dbs."),
+                     qPrintable(said));
         if (how == "throw")
             QVERIFY2(said.contains("box: Телефоный справочник: Out of memory."), qPrintable(said));
 #endif
