@@ -15,6 +15,7 @@
 #include <pty.h>
 #include <random>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -301,6 +302,23 @@ TEST(BuildCommitTest, AKillAtAnyMomentLeavesTheOldSetOrTheNewOneWhole) {
     }
     std::printf("kills: %d left the old set, %d the new one (a build took %lld us)\n", sawOld, sawNew,
                 static_cast<long long>(took.count()));
+}
+
+// Two builds into one folder would clear each other's set as a leftover: the second one waits for
+// nothing and refuses, leaving the folder as the first one makes it.
+TEST(BuildCommitTest, ASecondBuildIntoTheSameFolderIsRefused) {
+    TTempDir dir;
+    ASSERT_EQ(Build(dir / "out", kCity).Exit, 0);
+    const std::vector<std::string> before = FiveFiles(dir / "out");
+    const int held = ::open((dir / "out" / ".phonebook").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    TRun r = Build(dir / "out", kHeader + "1,A,S,1,1,1\n");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Err, "Another build is writing " + (dir / "out").string() + ".\n");
+    EXPECT_EQ(FiveFiles(dir / "out"), before);
+    ::close(held);
+    EXPECT_EQ(Build(dir / "out", kHeader + "1,A,S,1,1,1\n").Exit, 0);
 }
 
 // Random kills rarely land in the short steps that turn plain files into links or swap the sets; a
