@@ -83,8 +83,15 @@ QString TDirectoryModel::ListText(int count) const {
         for (int c = 0; c < kColumnCount; ++c) {
             if (c)
                 rows += '\t';
-            if (known)
-                AppendRecordCellText(rows, store_, records[static_cast<std::size_t>(recNo)], c);
+            if (!known)
+                continue;
+            const std::size_t from = rows.size();
+            AppendRecordCellText(rows, store_, records[static_cast<std::size_t>(recNo)], c);
+            // A control byte in a text (a TAB or a line break in a name) would split the row;
+            // it is given as a space, as the command line's listings give it.
+            for (std::size_t k = from; k < rows.size(); ++k)
+                if (static_cast<unsigned char>(rows[k]) < 32)
+                    rows[k] = ' ';
         }
         rows += '\n';
     }

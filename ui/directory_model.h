@@ -30,7 +30,7 @@ public:
     QString CellText(int column, int row) const;
 
     // The titles and the first count entries of the selection, a line each, the texts separated
-    // by TAB and every line ended by a line feed.
+    // by TAB and every line ended by a line feed; a control character in a text is a space.
     QString ListText(int count) const;
 
     int GridRowCount() const { return rowCount_; }

@@ -925,6 +925,24 @@ private slots:
                     .startsWith(QStringLiteral("1\tЁ\t")));
     }
 
+    // Every row of the list is one line of six texts, whatever bytes its texts hold.
+    void rowMenuListKeepsARowALine() {
+        TTempDir odd;
+        WriteDirectory(odd.Path(), {{1, Cp1251("ИП\tИВАНОВ\r\nИ.И."), 1, "1\t2", 3, 4}},
+                       {Cp1251("Мира\tул.")});
+        QVERIFY(Start(odd.Path()));
+        TModalScript script({Search()});
+        Press(Qt::Key_F5);
+        QVERIFY(script.Done());
+        QCOMPARE(Form1->Grid().RowCount(), 2);
+        QMenu* menu = OpenRowMenu(1);
+        QVERIFY(menu);
+        MenuItem(menu, "CopyListAction")->trigger();
+        menu->close();
+        QCOMPARE(QApplication::clipboard()->text(),
+                 ListTsv({QStringLiteral("1\tИП ИВАНОВ  И.И.\tМира ул.\t1 2\t3\t4")}));
+    }
+
     // Up to 100,000 rows copy at once; beyond that the item says how many there are and what
     // writes them all, and copies nothing.
     void rowMenuListLimit() {
