@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -335,17 +336,22 @@ TEST(BuildCommitTest, AKillAtEachFileSystemCallLeavesTheOldSetOrTheNewOneWhole) 
     ASSERT_EQ(Build(dir / "new", newCity).Exit, 0);
     const std::vector<std::string> oldSet = FiveFiles(dir / "old"), newSet = FiveFiles(dir / "new");
     const fs::path out = dir / "out";
+    // LeakSanitizer cannot run under a tracer (the other tests look for leaks); the sanitizers' other
+    // options stay as they are, a later option overriding an earlier one.
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    const std::string tracedOptions = std::string("ASAN_OPTIONS=") +
+                                      (asanOptions && *asanOptions ? std::string(asanOptions) + ":" : "") +
+                                      "detect_leaks=0";
     int kills = 0;
     for (bool plain : {true, false}) {
         for (const char* call : {"openat", "write", "fsync", "mkdir", "symlink", "linkat", "rename", "unlink",
                                  "unlinkat", "rmdir", "chmod", "flock"}) {
             for (int n = 1;; ++n) {
                 OldSet(out, dir / "old", plain);
-                // LeakSanitizer cannot run under a tracer; the other tests look for leaks.
-                TRun r = RunProgram(strace, {"-f", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0",
-                                             "-e", std::string("trace=") + call, "-e",
-                                      std::string("inject=") + call + ":signal=KILL:when=" + std::to_string(n),
-                                      PHONEBOOK_CLI, "build", "--out", out.string(), (dir / "new.csv").string()});
+                TRun r = RunProgram(strace, {"-f", "-qq", "-o", "/dev/null", "-E", tracedOptions, "-e",
+                                             std::string("trace=") + call, "-e",
+                                             std::string("inject=") + call + ":signal=KILL:when=" + std::to_string(n),
+                                             PHONEBOOK_CLI, "build", "--out", out.string(), (dir / "new.csv").string()});
                 const std::vector<std::string> now = FiveFiles(out);
                 EXPECT_TRUE(now == oldSet || now == newSet)
                     << "a mix after a kill at " << call << " #" << n << (plain ? " over plain files" : "");
