@@ -240,23 +240,27 @@ int Run(const std::map<std::string, std::string>& o) {
     for (TSearchKind order : {skName, skAddress}) {
         store.SetOrder(order);
         const char* orderName = order == skName ? "name order" : "address order";
-        // Everything in the file order needs no array, so its search is no measure of the
-        // same in another order, which makes one entry a position: its floor is a copy of the
-        // order into fresh pages.
-        auto copyOrder = [&] {
+        // Everything in the file order needs no array, so its search alone is no measure of the
+        // same in another order, which writes one entry a position: that is set beside the
+        // file order's search plus its record numbers written into fresh pages, what the file
+        // order's search did while it made an array.
+        auto fillFileOrder = [&] {
             return TimeMs([&] {
-                TBigArray<std::int32_t> copy(n);
-                std::memcpy(copy.Data(), store.Order().Table().data(), n * sizeof(std::int32_t));
-                gSink = static_cast<std::uint64_t>(copy[n / 2]);
+                TBigArray<std::int32_t> items(n);
+                std::int32_t* out = items.Data();
+                for (std::size_t i = 0; i < n; ++i)
+                    out[i] = static_cast<std::int32_t>(i);
+                gSink = static_cast<std::uint64_t>(items[n / 2]);
             });
         };
         for (TKind& k : kinds) {
             const double fileMs = k.fileOrderMs;
             const bool everything = k.c == &all;
             auto [s, l] = Pair(
-                repeat, [&] { return search(*k.c); }, [&] { return everything ? copyOrder() : fileMs; });
+                repeat, [&] { return search(*k.c); }, [&] { return everything ? fileMs + fillFileOrder() : fileMs; });
             Print({std::string(k.what) + ", " + orderName, s,
-                   everything ? "a copy of the order into fresh pages" : "the same search in file order", l, "<= 2.5"});
+                   everything ? "the same in file order, plus its record numbers written into fresh pages"
+                              : "the same search in file order", l, "<= 2.5"});
         }
     }
     store.SetOrder(skPhone);
