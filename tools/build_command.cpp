@@ -34,7 +34,7 @@ std::string ProgressText(std::int64_t lines, std::uint64_t done, std::uint64_t t
 
 // Reads the CSV a block at a time (a file, or standard input for "-") into the parser, decoding
 // Windows-1251 first when asked.
-TCsvDirectory ReadCsv(const TBuildOptions& o, const std::string& shownName, TProgress& progress) {
+TCsvTable ReadCsv(const TBuildOptions& o, const std::string& shownName, TProgress& progress) {
     const bool fromStdin = o.Csv == "-";
     int fd = fromStdin ? STDIN_FILENO : ::open(o.Csv.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -67,24 +67,33 @@ TCsvDirectory ReadCsv(const TBuildOptions& o, const std::string& shownName, TPro
         ::close(fd);
     if (error != 0)
         throw Exception("Cannot read " + shownName + ": " + std::strerror(error));
-    return parser.Finish();
+    return parser.FinishTable();
 }
 
 // Records sorted by phone (stable), streets in the street list's alphabetical order, each name
-// stored once in the order of the first record that carries it.
-TDirectoryImage MakeImage(const std::vector<TCsvEntry>& entries, std::vector<TCsvError>& errors) {
+// stored once in the order of the first record that carries it. Texts are looked up by their bytes
+// once per number of the table, not once per record.
+TDirectoryImage MakeImage(const TCsvTable& csv, std::vector<TCsvError>& errors) {
+    constexpr std::int16_t kUnknown = -1;
     TDirectoryImage image;
     std::unordered_map<std::string_view, std::int16_t> streetNumbers;
     std::vector<std::string_view> streets;
-    for (const TCsvEntry& e : entries) {
-        if (streetNumbers.contains(e.Street))
+    std::vector<std::int16_t> streetOf(csv.Streets.size(), kUnknown);  // by the table's number
+    for (const TCsvRecord& e : csv.Records) {
+        if (streetOf[e.Street] != kUnknown)
             continue;
+        const std::string_view street = csv.Streets[e.Street];
+        if (streetNumbers.contains(street)) {
+            streetOf[e.Street] = 0;
+            continue;
+        }
         if (streets.size() >= static_cast<std::size_t>(INT16_MAX)) {
             errors.push_back({e.Line, "more than 32767 streets: a street number must fit 16 bits"});
             continue;
         }
-        streetNumbers.emplace(e.Street, 0);
-        streets.push_back(e.Street);
+        streetNumbers.emplace(street, 0);
+        streets.push_back(street);
+        streetOf[e.Street] = 0;
     }
     if (!errors.empty())
         return image;
@@ -94,8 +103,12 @@ TDirectoryImage MakeImage(const std::vector<TCsvEntry>& entries, std::vector<TCs
         streetNumbers[streets[i]] = static_cast<std::int16_t>(i + 1);
         image.Streets.emplace_back(streets[i]);
     }
+    for (std::size_t i = 0; i < streetOf.size(); ++i)
+        if (streetOf[i] != kUnknown)
+            streetOf[i] = streetNumbers.at(csv.Streets[i]);
 
     // (phone, line of the CSV): sorted, the file order by phone number, equal phones as they came.
+    const std::vector<TCsvRecord>& entries = csv.Records;
     std::vector<std::pair<std::int32_t, std::int32_t>> order(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
         order[i] = {entries[i].Phone, static_cast<std::int32_t>(i)};
@@ -103,26 +116,34 @@ TDirectoryImage MakeImage(const std::vector<TCsvEntry>& entries, std::vector<TCs
         std::sort(order.begin(), order.end());
 
     image.Records.reserve(entries.size());
+    constexpr std::int32_t kNoOffset = -1;
     std::unordered_map<std::string_view, std::int32_t> nameOffsets;
+    std::vector<std::int32_t> offsetOf(csv.Names.size(), kNoOffset);  // by the table's number
     for (const auto& [phone, at] : order) {
-        const TCsvEntry& e = entries[static_cast<std::size_t>(at)];
-        auto name = nameOffsets.find(e.Name);
-        if (name == nameOffsets.end()) {
-            if (image.Names.size() + e.Name.size() + 1 > static_cast<std::size_t>(INT32_MAX)) {
-                errors.push_back({e.Line, "the names outgrow the 2 GiB a name offset can reach"});
-                continue;
+        const TCsvRecord& e = entries[static_cast<std::size_t>(at)];
+        std::int32_t& offset = offsetOf[e.Name];
+        if (offset == kNoOffset) {
+            const std::string_view name = csv.Names[e.Name];
+            auto known = nameOffsets.find(name);
+            if (known == nameOffsets.end()) {
+                if (image.Names.size() + name.size() + 1 > static_cast<std::size_t>(INT32_MAX)) {
+                    errors.push_back({e.Line, "the names outgrow the 2 GiB a name offset can reach"});
+                    continue;
+                }
+                known = nameOffsets.emplace(name, static_cast<std::int32_t>(image.Names.size())).first;
+                image.Names += name;
+                image.Names += '\0';
             }
-            name = nameOffsets.emplace(e.Name, static_cast<std::int32_t>(image.Names.size())).first;
-            image.Names += e.Name;
-            image.Names += '\0';
+            offset = known->second;
         }
         TAddressRecord r{};
         r.Phone = e.Phone;
-        r.NameOffset = name->second;
-        std::memcpy(r.House, e.House.data(), e.House.size());  // at most 9 bytes: the NUL stays
+        r.NameOffset = offset;
+        const std::string& house = csv.Houses[e.House];
+        std::memcpy(r.House, house.data(), house.size());  // at most 9 bytes: the NUL stays
         r.Kvart = e.Kvart;
         r.PostIndex = e.PostIndex;
-        r.Street = streetNumbers.at(e.Street);
+        r.Street = streetOf[e.Street];
         image.Records.push_back(r);
     }
     return image;
@@ -133,9 +154,9 @@ TDirectoryImage MakeImage(const std::vector<TCsvEntry>& entries, std::vector<TCs
 int RunBuild(const TBuildOptions& o) {
     const std::string shownName = o.Csv == "-" ? "(standard input)" : o.Csv;
     TProgress progress;
-    TCsvDirectory csv = ReadCsv(o, shownName, progress);
-    progress.Show(std::to_string(csv.Entries.size()) + " records read; sorting");
-    TDirectoryImage image = MakeImage(csv.Entries, csv.Errors);
+    TCsvTable csv = ReadCsv(o, shownName, progress);
+    progress.Show(std::to_string(csv.Records.size()) + " records read; sorting");
+    TDirectoryImage image = MakeImage(csv, csv.Errors);
     if (!csv.Errors.empty()) {
         progress.Done();
         std::stable_sort(csv.Errors.begin(), csv.Errors.end(),
@@ -146,7 +167,7 @@ int RunBuild(const TBuildOptions& o) {
         std::fprintf(stderr, "%zu line(s) cannot be stored; nothing was written.\n", csv.Errors.size());
         return 1;
     }
-    csv.Entries = {};
+    csv = {};
     SaveDirectoryImage(o.Out, image, [&](const char* step) { progress.Show(std::string(step) + " " + o.Out); });
     progress.Done();
     std::printf("%zu records, %zu streets, %zu bytes of names written to %s\n", image.Records.size(),

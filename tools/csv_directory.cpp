@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -86,11 +88,50 @@ std::optional<std::string> EncodeField(std::string_view utf8, bool capitals, std
     return std::nullopt;
 }
 
+// Texts kept at addresses that never move, for the keys of the tables of known texts.
+class TTextArena {
+public:
+    std::string_view Keep(std::string_view text) {
+        if (text.size() > kBlock / 8) {
+            blocks_.push_back(std::make_unique<char[]>(text.size()));
+            std::memcpy(blocks_.back().get(), text.data(), text.size());
+            std::string_view kept(blocks_.back().get(), text.size());
+            if (blocks_.size() > 1)
+                std::swap(blocks_.back(), blocks_[blocks_.size() - 2]);  // the open block stays last
+            return kept;
+        }
+        if (left_ < text.size()) {
+            blocks_.push_back(std::make_unique<char[]>(kBlock));
+            at_ = blocks_.back().get();
+            left_ = kBlock;
+        }
+        if (!text.empty())
+            std::memcpy(at_, text.data(), text.size());
+        std::string_view kept(at_, text.size());
+        at_ += text.size();
+        left_ -= text.size();
+        return kept;
+    }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* at_ = nullptr;
+    std::size_t left_ = 0;
+};
+
+// A field's texts as the CSV writes them, each with the number of its stored bytes: a text that
+// comes again is neither checked nor encoded again. Only texts that could be stored are here.
+using TKnownTexts = std::unordered_map<std::string_view, std::uint32_t>;
+
 }  // namespace
 
 class TCsvReader {
 public:
-    TCsvReader(TCsvDirectory& out, char delimiter) : out_(out), delimiter_(delimiter) { Restart(); }
+    TCsvReader(TCsvTable& out, char delimiter)
+        : out_(out), delimiter_(delimiter), plainLines_(delimiter != '"' && delimiter != '\r' && delimiter != '\n') {
+        Restart();
+    }
     ~TCsvReader() { csv_free(&parser_); }
     TCsvReader(const TCsvReader&) = delete;
     TCsvReader& operator=(const TCsvReader&) = delete;
@@ -160,11 +201,45 @@ private:
 
     static void OnRecord(int terminator, void* self) {
         auto* r = static_cast<TCsvReader*>(self);
-        if (r->fieldCount_ > 0)
-            r->Record();
+        if (r->fieldCount_ > 0) {
+            r->views_.assign(r->fields_.begin(), r->fields_.begin() + static_cast<std::ptrdiff_t>(r->fieldCount_));
+            r->Record(r->views_);
+        }
         r->fieldCount_ = 0;
         r->endedWithLineBreak_ = terminator == '\n';
         r->recordStart_ = r->line_;
+    }
+
+    // Nearly every line of a real file is a whole record without quotes: split here at its
+    // delimiters, as libcsv would split it, instead of a call into this reader for every byte.
+    // False, with nothing done, for a line libcsv must read: one that holds a quote or a CR before
+    // its end, or that continues what came before.
+    bool ParsePlain(std::string_view line) {
+        if (!plainLines_ || parser_.pstate != 0 || fieldCount_ != 0)
+            return false;  // libcsv is inside a row (state 0: no row begun)
+        std::string_view body = line.substr(0, line.size() - 1);
+        const bool cr = !body.empty() && body.back() == '\r';
+        if (cr)
+            body.remove_suffix(1);
+        views_.clear();
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < body.size(); ++i) {
+            const char c = body[i];
+            if (c == delimiter_) {
+                views_.push_back(body.substr(start, i - start));
+                start = i + 1;
+            } else if (c == '"' || c == '\r') {
+                return false;
+            }
+        }
+        if (!body.empty()) {
+            views_.push_back(body.substr(start));
+            Record(views_);
+        }
+        // As the record's end at the CR or LF and, after a CR, the empty row at the LF leave it.
+        endedWithLineBreak_ = true;
+        recordStart_ = line_;
+        return true;
     }
 
     // The text goes to the parser one physical line at a time, so every record knows the line it
@@ -174,12 +249,15 @@ private:
         while (pos < text.size()) {
             std::size_t nl = text.find('\n', pos);
             std::size_t end = nl == std::string_view::npos ? text.size() : nl + 1;
+            const bool whole = !lineOpen_ && nl != std::string_view::npos;
             if (!lineOpen_) {
                 lineOpen_ = true;
                 endedWithLineBreak_ = false;
             }
             std::size_t length = end - pos;
-            if (!skipping_ && !Parse(text.substr(pos, length))) {
+            if (whole && ParsePlain(text.substr(pos, length))) {
+                // read
+            } else if (!skipping_ && !Parse(text.substr(pos, length))) {
                 Fail(line_, "the quoting is broken (a quote inside an unquoted field, or text after a closing quote)");
                 Restart();
                 skipping_ = true;  // the rest of the line
@@ -208,19 +286,48 @@ private:
         out_.Errors.push_back({line, std::move(message)});
     }
 
-    void Record() {
+    // A text field's number in its table, encoded (in capitals when asked) the first time it comes;
+    // nullopt, with the reason told to problem, when it cannot be stored.
+    template <class Problem>
+    std::optional<std::uint32_t> Text(std::string_view field, bool capitals, std::string_view what,
+                                      std::string_view forbidden, TKnownTexts& known, std::vector<std::string>& texts,
+                                      Problem problem) {
+        if (auto it = known.find(field); it != known.end())
+            return it->second;
+        if (field.find_first_of(forbidden) != std::string_view::npos) {
+            problem(std::string(what) + (forbidden.size() > 1 ? " holds a line break or a NUL" : " holds a NUL"));
+            return std::nullopt;
+        }
+        std::string why;
+        std::optional<std::string> bytes = EncodeField(field, capitals, what, why);
+        if (!bytes) {
+            problem(why);
+            return std::nullopt;
+        }
+        // Every listing shows a control byte as a space; stored as one, a directory that export
+        // writes out builds again to the same bytes.
+        for (char& c : *bytes)
+            if (static_cast<unsigned char>(c) < 32)
+                c = ' ';
+        const auto number = static_cast<std::uint32_t>(texts.size());
+        texts.push_back(std::move(*bytes));
+        known.emplace(arena_.Keep(field), number);
+        return number;
+    }
+
+    void Record(const std::vector<std::string_view>& fields) {
         const std::int64_t line = recordStart_;
         if (!headerSeen_) {
             headerSeen_ = true;
-            bool good = fieldCount_ == kHeader.size();
+            bool good = fields.size() == kHeader.size();
             for (std::size_t i = 0; good && i < kHeader.size(); ++i)
-                good = fields_[i] == kHeader[i];
+                good = fields[i] == kHeader[i];
             if (!good)
                 Fail(line, "the header must be \"phone,name,street,house,kvart,index\"");
             return;
         }
-        if (fieldCount_ != kHeader.size()) {
-            Fail(line, "6 fields expected, " + std::to_string(fieldCount_) + " found");
+        if (fields.size() != kHeader.size()) {
+            Fail(line, "6 fields expected, " + std::to_string(fields.size()) + " found");
             return;
         }
         std::string problems;
@@ -229,57 +336,43 @@ private:
                 problems += "; ";
             problems += text;
         };
-        TCsvEntry e;
+        TCsvRecord e;
         e.Line = line;
-        if (auto phone = ParsePhone(fields_[0]))
+        if (auto phone = ParsePhone(fields[0]))
             e.Phone = *phone;
         else
-            problem("the phone \"" + QuotedInput(fields_[0]) + "\" is not a number");
+            problem("the phone \"" + QuotedInput(fields[0]) + "\" is not a number");
 
-        auto text = [&](const std::string& field, bool capitals, std::string_view what, std::string_view forbidden,
-                        std::string& into) {
-            std::string why;
-            if (field.find_first_of(forbidden) != std::string::npos) {
-                problem(std::string(what) + (forbidden.size() > 1 ? " holds a line break or a NUL" : " holds a NUL"));
-                return false;
-            }
-            std::optional<std::string> bytes = EncodeField(field, capitals, what, why);
-            if (!bytes) {
-                problem(why);
-                return false;
-            }
-            // Every listing shows a control byte as a space; stored as one, a directory that export
-            // writes out builds again to the same bytes.
-            for (char& c : *bytes)
-                if (static_cast<unsigned char>(c) < 32)
-                    c = ' ';
-            into = std::move(*bytes);
-            return true;
-        };
         using namespace std::string_view_literals;
-        text(fields_[1], true, "the name", "\0"sv, e.Name);
-        text(fields_[2], false, "the street", "\0\r\n"sv, e.Street);
-        if (text(fields_[3], true, "the house", "\0"sv, e.House) && e.House.size() > 9)
-            problem("the house \"" + QuotedInput(fields_[3]) + "\" is longer than 9 bytes");
+        if (auto name = Text(fields[1], true, "the name", "\0"sv, knownNames_, out_.Names, problem))
+            e.Name = *name;
+        if (auto street = Text(fields[2], false, "the street", "\0\r\n"sv, knownStreets_, out_.Streets, problem))
+            e.Street = *street;
+        if (auto house = Text(fields[3], true, "the house", "\0"sv, knownHouses_, out_.Houses, problem)) {
+            e.House = *house;
+            if (out_.Houses[*house].size() > 9)
+                problem("the house \"" + QuotedInput(fields[3]) + "\" is longer than 9 bytes");
+        }
 
-        if (auto kvart = ParseShort(fields_[4]))
+        if (auto kvart = ParseShort(fields[4]))
             e.Kvart = *kvart;
         else
-            problem("the apartment \"" + QuotedInput(fields_[4]) + "\" is not a number from -32768 to 32767");
-        if (auto index = ParseShort(fields_[5]))
+            problem("the apartment \"" + QuotedInput(fields[4]) + "\" is not a number from -32768 to 32767");
+        if (auto index = ParseShort(fields[5]))
             e.PostIndex = *index;
         else
-            problem("the index \"" + QuotedInput(fields_[5]) + "\" is not a number from -32768 to 32767");
+            problem("the index \"" + QuotedInput(fields[5]) + "\" is not a number from -32768 to 32767");
 
         if (problems.empty())
-            out_.Entries.push_back(std::move(e));
+            out_.Records.push_back(e);
         else
             out_.Errors.push_back({line, std::move(problems)});
     }
 
-    TCsvDirectory& out_;
+    TCsvTable& out_;
     csv_parser parser_{};
     std::vector<std::string> fields_;
+    std::vector<std::string_view> views_;  // the fields of the record at hand
     std::size_t fieldCount_ = 0;
     std::int64_t line_ = 1;
     std::int64_t recordStart_ = 1;
@@ -290,13 +383,16 @@ private:
     std::string start_;  // the first bytes, until the byte-order mark is told
     bool lineOpen_ = false;  // a line begun and not yet ended by its LF
     bool skipping_ = false;  // the rest of a line whose quoting broke
+    bool plainLines_;        // the delimiter leaves a line without quotes to ParsePlain
+    TTextArena arena_;
+    TKnownTexts knownNames_, knownStreets_, knownHouses_;
 };
 
 namespace {
 
-void SortErrors(TCsvDirectory& out) {
+void SortErrors(std::vector<TCsvError>& errors) {
     // A missing header is found only at the end of the text, but it belongs to line 1.
-    std::stable_sort(out.Errors.begin(), out.Errors.end(),
+    std::stable_sort(errors.begin(), errors.end(),
                      [](const TCsvError& a, const TCsvError& b) { return a.Line < b.Line; });
 }
 
@@ -313,10 +409,21 @@ std::int64_t TCsvDirectoryParser::Lines() const {
     return reader_->Lines();
 }
 
-TCsvDirectory TCsvDirectoryParser::Finish() {
+TCsvTable TCsvDirectoryParser::FinishTable() {
     reader_->Finish();
-    SortErrors(out_);
+    SortErrors(out_.Errors);
     return std::move(out_);
+}
+
+TCsvDirectory TCsvDirectoryParser::Finish() {
+    TCsvTable table = FinishTable();
+    TCsvDirectory out;
+    out.Entries.reserve(table.Records.size());
+    for (const TCsvRecord& r : table.Records)
+        out.Entries.push_back({r.Phone, table.Names[r.Name], table.Streets[r.Street], table.Houses[r.House], r.Kvart,
+                               r.PostIndex, r.Line});
+    out.Errors = std::move(table.Errors);
+    return out;
 }
 
 TCsvDirectory ParseDirectoryCsv(std::string_view utf8Text, char delimiter) {

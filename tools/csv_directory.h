@@ -36,6 +36,27 @@ struct TCsvDirectory {
     std::vector<TCsvError> Errors;   // in line order; empty when every line can be stored
 };
 
+// The same records as build reads a CSV of millions of lines: each distinct text of a field, as
+// the CSV writes it, encoded once and stored once, and a record holding its texts' numbers. Texts
+// written differently in the CSV may encode to equal bytes under two numbers ("Иванов" and "ИВАНОВ").
+struct TCsvRecord {
+    std::int64_t Line = 0;     // the line the record starts on
+    std::int32_t Phone = 0;
+    std::uint32_t Name = 0;    // in TCsvTable::Names
+    std::uint32_t Street = 0;  // in TCsvTable::Streets
+    std::uint32_t House = 0;   // in TCsvTable::Houses
+    std::int16_t Kvart = 0;
+    std::int16_t PostIndex = 0;
+};
+
+struct TCsvTable {
+    std::vector<TCsvRecord> Records;  // in the order of the text
+    std::vector<std::string> Names;   // Windows-1251 as in TCsvEntry
+    std::vector<std::string> Streets;
+    std::vector<std::string> Houses;
+    std::vector<TCsvError> Errors;  // as in TCsvDirectory
+};
+
 // The same read piece by piece, for a text that arrives in blocks (a large file, standard input).
 // Pieces may end anywhere, inside a line or a character.
 class TCsvReader;
@@ -51,9 +72,10 @@ public:
     std::int64_t Lines() const;
     // Ends the text; the parser is spent afterwards.
     TCsvDirectory Finish();
+    TCsvTable FinishTable();
 
 private:
-    TCsvDirectory out_;
+    TCsvTable out_;
     std::unique_ptr<TCsvReader> reader_;
 };
 

@@ -106,6 +106,23 @@ TEST(BuildOrderTest, FileOrderByPhoneStreetsAlphabeticalNamesInOrderOfFirstUse) 
     EXPECT_EQ(ReadBytes(again / "Address.dbs"), ReadBytes(dir / "demo" / "Address.dbs"));
 }
 
+// A name, street or house the CSV writes in other letters' case or with a control character is
+// still one text once stored: one name, one street, as if written alike every time.
+TEST(BuildOrderTest, TextsWrittenDifferentlyButStoredAlikeAreStoredOnce) {
+    TTempDir dir;
+    ASSERT_EQ(Build(dir / "mixed", kHeader + "3,петров п.,Мира\tул.,2а,1,1\n1,ПЕТРОВ П.,Мира ул.,2А,1,1\n"
+                                              "2,Петров\tП.,Мира\tул.,2а,1,1\n")
+                  .Exit,
+              0);
+    ASSERT_EQ(Build(dir / "alike", kHeader + "3,ПЕТРОВ П.,Мира ул.,2А,1,1\n1,ПЕТРОВ П.,Мира ул.,2А,1,1\n"
+                                              "2,ПЕТРОВ П.,Мира ул.,2А,1,1\n")
+                  .Exit,
+              0);
+    EXPECT_EQ(FiveFiles(dir / "mixed"), FiveFiles(dir / "alike"));
+    EXPECT_EQ(ReadBytes(dir / "mixed" / "Address.dbn"), Cp1251("ПЕТРОВ П.") + '\0');
+    EXPECT_EQ(ReadBytes(dir / "mixed" / "Address.dbs"), Cp1251("Мира ул.\r\n"));
+}
+
 TEST(BuildRoundTripTest, ExportThenBuildGivesTheSameFiveFiles) {
     TTempDir dir;
     ASSERT_EQ(Build(dir / "a", kCity).Exit, 0);

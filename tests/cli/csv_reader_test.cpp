@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 TEST(CsvReader, ACharacterWindows1251CannotHoldIsNamedByItsCodePoint) {
@@ -34,4 +35,47 @@ TEST(CsvReader, TenMegabyteFieldsAreReadWhole) {
     EXPECT_EQ(csv.Entries[0].Name, huge + " " + huge);  // the line break stored as the space listings show
     EXPECT_EQ(csv.Entries[1].Name, huge);
     EXPECT_EQ(csv.Entries[1].Line, 4);
+}
+
+// A whole line without quotes is split by the reader itself, any other by libcsv; a text fed one
+// byte at a time goes to libcsv nearly whole. Both read random lines of quotes, CRs, delimiters,
+// NULs, blanks, repeated and misspelled texts alike: the same records, lines and messages.
+TEST(CsvReader, LinesSplitWithoutLibcsvReadAsLibcsvReadsThem) {
+    const std::string fields[] = {"",       "1",     "12-34", "x1",      "иванов", "ИВАНОВ", "Ёж",    " ",
+                                  "\"q\"", "\"a,b\"", "\"x\ny\"", "\"a\nb,c\nd\"", "x\"y",  "\"\"",     "a\tb",   "33-а",  "1234567890",
+                                  "-5",     ";",     "\xD0",  std::string("\0z", 2), "\xF0\x9F\x98\x80"};
+    const std::string ends[] = {"\n", "\n", "\n", "\r\n", "\r", "\r\r\n", ",\n", "\n\n"};
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round) {
+        const char delimiter = round % 3 == 0 ? ';' : ',';
+        std::string text = round % 17 == 0 ? "" : std::string("phone,name,street,house,kvart,index\n");
+        if (delimiter == ';')
+            std::replace(text.begin(), text.end(), ',', ';');
+        for (int line = 0, lines = 1 + static_cast<int>(random() % 12); line < lines; ++line) {
+            const int count = random() % 4 == 0 ? static_cast<int>(random() % 8) : 6;
+            for (int f = 0; f < count; ++f) {
+                if (f > 0)
+                    text += delimiter;
+                text += f == 0 && random() % 2 ? std::to_string(random() % 1000) : fields[random() % std::size(fields)];
+            }
+            if (line + 1 < lines || random() % 2)
+                text += ends[random() % std::size(ends)];
+        }
+        SCOPED_TRACE(testing::PrintToString(text));
+        const TCsvDirectory whole = ParseDirectoryCsv(text, delimiter);
+        TCsvDirectoryParser parser(delimiter);
+        for (char c : text)
+            parser.Feed(std::string_view(&c, 1));
+        const TCsvDirectory bytes = parser.Finish();
+        ASSERT_EQ(whole.Entries.size(), bytes.Entries.size());
+        for (std::size_t i = 0; i < whole.Entries.size(); ++i) {
+            const TCsvEntry &a = whole.Entries[i], &b = bytes.Entries[i];
+            EXPECT_EQ(std::tie(a.Line, a.Phone, a.Name, a.Street, a.House, a.Kvart, a.PostIndex),
+                      std::tie(b.Line, b.Phone, b.Name, b.Street, b.House, b.Kvart, b.PostIndex));
+        }
+        ASSERT_EQ(whole.Errors.size(), bytes.Errors.size());
+        for (std::size_t i = 0; i < whole.Errors.size(); ++i)
+            EXPECT_EQ(std::tie(whole.Errors[i].Line, whole.Errors[i].Message),
+                      std::tie(bytes.Errors[i].Line, bytes.Errors[i].Message));
+    }
 }
