@@ -3,8 +3,8 @@
 // text is cut into the pieces a stream arrives in; the rest is the file. Whatever the text:
 // - read in pieces it gives what it gives read whole;
 // - what it gives could be written to the data files (as fuzz_csv_directory checks);
-// - read as cp1251 it is never invalid UTF-8;
-// - with a delimiter that is not a letter, a digit or "-", the text with that delimiter and every
+// - read as cp1251 it is always valid UTF-8 by the time the reader sees it;
+// - with a printable delimiter that is not a letter, a digit or "-", the text with that delimiter and every
 //   comma swapped gives the same records (their texts swapped back) and errors on the same lines.
 
 #include "directory/win1251.h"
@@ -86,12 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               return a.Line == b.Line && a.Message == b.Message;
                           }));
 
-    if (cp1251)
-        for (const TCsvError& e : whole.Errors)
-            FUZZ_CHECK(e.Message.find("not valid UTF-8") == std::string::npos);
+    if (cp1251) {
+        // Every byte is a character: the reader never sees invalid UTF-8.
+        bool valid = false;
+        (void)Utf8ToUtf16(text, &valid);
+        FUZZ_CHECK(valid);
+    }
 
     const auto d = static_cast<unsigned char>(delimiter);
-    const bool plain = d < 0x80 && d != ',' && d != '-' && d != '\0' && !(d >= '0' && d <= '9') &&
+    // A control byte stored in a text becomes a space, so it would not swap back.
+    const bool plain = d >= 0x20 && d < 0x7F && d != ',' && d != '-' && !(d >= '0' && d <= '9') &&
                        !(d >= 'A' && d <= 'Z') && !(d >= 'a' && d <= 'z');
     if (plain) {
         const TCsvDirectory commas = ParseDirectoryCsv(Swapped(text, delimiter, ','), ',');
