@@ -11,7 +11,7 @@
 #   FUZZ_FORK: worker processes per target (libFuzzer's -fork), default 1 (no fork)
 #   JOBS: parallel compile jobs, default 4
 #   FUZZ_MERGE=1: afterwards, add to tests/fuzz/corpus/<target>/ the inputs of the working corpus
-#     that raise its coverage (libFuzzer's -merge=1), so the committed corpus stays small
+#     that reach code it does not (libFuzzer's -merge=1 on edges alone), so it stays small
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -68,7 +68,7 @@ done
 if [ "${FUZZ_MERGE:-0}" = 1 ]; then
   for t in "${targets[@]}"; do
     before=$(find "tests/fuzz/corpus/$t" -type f | wc -l)
-    "$build/tests/fuzz/fuzz_$t" -merge=1 "tests/fuzz/corpus/$t" "$build/fuzz-corpus/$t" \
+    "$build/tests/fuzz/fuzz_$t" -merge=1 -use_counters=0 "tests/fuzz/corpus/$t" "$build/fuzz-corpus/$t" \
       >"$build/fuzz-logs/$t.merge.log" 2>&1
     printf '%-14s corpus %s -> %s inputs\n' "$t" "$before" "$(find "tests/fuzz/corpus/$t" -type f | wc -l)"
   done
