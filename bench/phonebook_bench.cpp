@@ -408,7 +408,8 @@ void PrintPair(const std::string& figure, const TPairFigures& f, const std::stri
     std::fflush(stdout);
 }
 
-// The first word of the name that most records carry: a common surname.
+// A common surname: of the first words of the names that most records carry, the one that the
+// name search finds in most lines (ИВАНОВ beside ИВАНОВА, which it also finds).
 std::string CommonNameOf(const TDirectoryStore& store) {
     std::map<std::string_view, std::size_t> counts;
     for (const TAddressRecord& r : store.Records()) {
@@ -417,14 +418,23 @@ std::string CommonNameOf(const TDirectoryStore& store) {
         if (!name.empty())
             ++counts[name];
     }
-    std::string_view best;
-    std::size_t most = 0;
+    std::vector<std::pair<std::size_t, std::string_view>> byCount;
     for (const auto& [name, count] : counts)
-        if (count > most) {
-            best = name;
-            most = count;
+        byCount.push_back({count, name});
+    std::sort(byCount.rbegin(), byCount.rend());
+    std::string best;
+    std::int32_t most = -1;
+    for (std::size_t i = 0; i < byCount.size() && i < 10; ++i) {
+        TSearchCriteria c = Criteria(skName);
+        c.NameWanted = std::string(byCount[i].second);
+        TChoice found;
+        SearchDirectory(store, c, found);
+        if (found.GetCount() > most) {
+            most = found.GetCount();
+            best = c.NameWanted;
         }
-    return std::string(best);
+    }
+    return best;
 }
 
 int Whole(const std::map<std::string, std::string>& o) {
