@@ -95,6 +95,13 @@ int main(int argc, char** argv) {
     PressCtrl(view, Qt::Key_End);
     view->viewport()->repaint();
     const double peakMb = static_cast<double>(StatusKb("VmHWM:")) * 1024 / 1e6;
+    // Then Ctrl+F3: everything in name order, whose selection is the order's own table; and back
+    // to the file order (Ctrl+F5) for the figures below.
+    Form1->ByNamesMenuClick();
+    view->viewport()->repaint();
+    const double byNameMb = static_cast<double>(StatusKb("VmHWM:")) * 1024 / 1e6;
+    Form1->ByPhoneMenuClick();
+    PressCtrl(view, Qt::Key_End);
     const int count = Form1->Selection().GetCount();
     // A screenful of rows beside all of them: both fill the view, so the paint is the same work.
     const int screen = view->viewport()->height() / kGridRowHeight + 1;
@@ -195,6 +202,8 @@ int main(int argc, char** argv) {
         "size of .dbd + .dbn (MB)", filesMb, "<= 1.3");
     Row("browser: the same, listed once more and scrolled to the end", peakMb, "size of .dbd + .dbn (MB)", filesMb,
         "<= 1.3");
+    Row("browser: the same, then Ctrl+F3 (everything in name order)", byNameMb, "size of .dbd + .dbn (MB)", filesMb,
+        "");
     std::vector<double> loads;
     for (int i = 0; i < std::max(repeat, 3); ++i) {
         TDirectoryStore fresh;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -27,6 +28,19 @@ std::int64_t SizeOf(const TFileHandle& file, const char* fileName) {
     if (size < 0)
         throw EFOpenError(fileName);
     return size;
+}
+
+// A table for an order of n positions, with the entries of copy when given. Raises EOutOfMemory.
+std::shared_ptr<TBigArray<std::int32_t>> NewOrderTable(const TBigArray<std::int32_t>* copy, std::size_t n) {
+    std::shared_ptr<TBigArray<std::int32_t>> table;
+    try {
+        table = std::make_shared<TBigArray<std::int32_t>>(n);
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory();
+    }
+    if (copy)
+        std::memcpy(table->Data(), copy->Data(), n * sizeof(std::int32_t));
+    return table;
 }
 
 }  // namespace
@@ -83,9 +97,14 @@ void TDirectoryStore::SetOrder(TSearchKind kind) {
     case skPhone: {
         // A table made for an index file is kept and made the file order again: it would have to
         // be made anew at the next sort, and a view of the order taken earlier still reads it.
-        std::int32_t* order = order_.Data();
-        for (std::size_t i = 0; i < order_.Size(); ++i)
-            order[i] = static_cast<std::int32_t>(i);
+        // A table a selection shows is left to the selection: the file order needs none.
+        if (order_.use_count() > 1) {
+            order_.reset();
+        } else if (order_) {
+            std::int32_t* order = order_->Data();
+            for (std::size_t i = 0; i < order_->Size(); ++i)
+                order[i] = static_cast<std::int32_t>(i);
+        }
         fileOrder_ = true;
         break;
     }
@@ -113,7 +132,8 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
     }
     // Until the first sort the file order has no table; it is made when the file gives an entry,
     // and a position the file does not replace gets its own record number, as the file order has it.
-    const bool fresh = order_.Size() == 0;
+    // A table a selection shows is not written: the order goes on in a copy of it.
+    const bool fresh = !order_;
     bool same = true;  // order[i] == i for every position the file reached
     std::size_t done = 0;
     while (done < n) {
@@ -123,10 +143,10 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
         const std::size_t whole = got > 0 ? static_cast<std::size_t>(got) / sizeof(std::int32_t) : 0;
         if (whole == 0)
             break;
-        if (order_.Size() == 0)
-            order_ = TBigArray<std::int32_t>(n);
+        if (done == 0 && (fresh || order_.use_count() > 1))
+            order_ = NewOrderTable(fresh ? nullptr : order_.get(), n);
         // Without a branch, so the compiler can take several entries a step.
-        std::int32_t* slots = order_.Data() + done;
+        std::int32_t* slots = order_->Data() + done;
         const auto first = static_cast<std::int32_t>(done);
         unsigned differ = 0;
         for (std::size_t k = 0; k < whole; ++k) {
@@ -144,7 +164,7 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
     }
     if (done == 0)
         return;  // nothing replaced: the order stays what it was
-    std::int32_t* order = order_.Data();
+    std::int32_t* order = order_->Data();
     if (fresh)
         for (std::size_t i = done; i < n; ++i)
             order[i] = static_cast<std::int32_t>(i);
@@ -159,7 +179,7 @@ void TDirectoryStore::Release() {
     streets_.Clear();
     names_.Reset();
     records_.Reset();
-    order_.Reset();
+    order_.reset();
     recordCount_ = 0;
     fileOrder_ = true;
 }

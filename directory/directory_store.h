@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,9 +45,13 @@ public:
     // The current order, position by position. The file order needs no table until an index file
     // has replaced it once; from then on the table stays and holds whichever order is current.
     TRecordNumbers Order() const {
-        return (order_.Size() == 0) ? TRecordNumbers::FileOrder(static_cast<std::size_t>(recordCount_))
-                              : TRecordNumbers(order_.Span());
+        return order_ ? TRecordNumbers(order_->Span())
+                      : TRecordNumbers::FileOrder(static_cast<std::size_t>(recordCount_));
     }
+    // The table behind Order(), for a selection of every position to share (none for the file
+    // order without one). While it is shared, a change of order makes a new table, so the
+    // selection keeps showing what it showed.
+    std::shared_ptr<const TBigArray<std::int32_t>> OrderTable() const { return order_; }
     std::span<const TAddressRecord> Records() const { return records_.Span(); }
     std::span<const char> Names() const { return names_.Span(); }
     const TStringList& Streets() const { return streets_; }
@@ -56,7 +61,7 @@ public:
     // The record at position i of the current order; 0 <= i < RecordCount().
     const TAddressRecord& OrderedRecords(std::int32_t i) const {
         const auto at = static_cast<std::size_t>(i);
-        return records_[(order_.Size() == 0) ? at : static_cast<std::size_t>(order_[at])];
+        return records_[order_ ? static_cast<std::size_t>((*order_)[at]) : at];
     }
 
     // A record's name: from its NameOffset up to the next NUL, or to the end of the names when no
@@ -75,7 +80,9 @@ private:
     void LoadStreets(const std::filesystem::path& folder);
     void ReadIndex(const char* fileName);
 
-    TBigArray<std::int32_t> order_;  // empty while no index file has replaced the file order
+    // None while no index file has replaced the file order; shared with a selection of every
+    // position (TChoice::AssignOrder).
+    std::shared_ptr<TBigArray<std::int32_t>> order_;
     TBigArray<TAddressRecord> records_;
     TBigArray<char> names_;
     TStringList streets_;

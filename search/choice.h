@@ -5,6 +5,7 @@
 #include "directory/record_numbers.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 class TChoice {
@@ -14,19 +15,26 @@ public:
     // Replaces the selection with the record numbers 0 to count - 1: every record in the file
     // order, which needs no array.
     void AssignFileOrder(std::int32_t count);
+    // Replaces the selection with every position of an order read from an index file: the
+    // store's own table, shared. The store makes itself a new table before it changes the order
+    // while a selection holds the old one, so the selection keeps its records.
+    void AssignOrder(std::shared_ptr<const TBigArray<std::int32_t>> order);
     // The record number at index, or -1 when index is below 0 or not below the count.
     std::int32_t Get(std::int32_t index) const {
         if (index < 0 || index >= count_)
             return -1;
-        return (items_.Size() == 0) ? index : items_[static_cast<std::size_t>(index)];
+        return table_ ? table_[index] : index;
     }
     std::int32_t GetCount() const { return count_; }
     TRecordNumbers Items() const {
-        return (items_.Size() == 0) ? TRecordNumbers::FileOrder(static_cast<std::size_t>(count_))
-                              : TRecordNumbers(items_.Span());
+        return table_ ? TRecordNumbers(std::span(table_, static_cast<std::size_t>(count_)))
+                      : TRecordNumbers::FileOrder(static_cast<std::size_t>(count_));
     }
 
 private:
-    TBigArray<std::int32_t> items_;  // empty when the selection is the file order (or nothing)
+    TBigArray<std::int32_t> items_;
+    std::shared_ptr<const TBigArray<std::int32_t>> shared_;
+    // The entries: those of items_ or shared_, or none for the file order (or an empty selection).
+    const std::int32_t* table_ = nullptr;
     std::int32_t count_ = 0;
 };

@@ -153,8 +153,11 @@ void SearchDirectory(const TDirectoryStore& store, const TSearchCriteria& criter
     try {
         TMatchMap map(store.Records().size());
         const std::size_t matches = MatchAll(store, criteria, map);
-        if (store.IsFileOrder() && matches == store.Records().size())
-            choice.AssignFileOrder(store.RecordCount());  // everything, front to back: no array
+        // Every record matching means every position does: the order itself is the selection.
+        if (matches == store.Records().size() && store.IsFileOrder())
+            choice.AssignFileOrder(store.RecordCount());  // front to back: no array
+        else if (matches == store.Records().size())
+            choice.AssignOrder(store.OrderTable());
         else
             choice.Assign(store.IsFileOrder() ? CollectInFileOrder(map, matches)
                                               : CollectInOrder(store.Order().Table(), map, matches));

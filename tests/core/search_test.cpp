@@ -12,6 +12,10 @@ std::vector<std::int32_t> ItemsOf(const TChoice& c) {
     return {c.Items().begin(), c.Items().end()};
 }
 
+std::vector<std::int32_t> OrderOf(const TDirectoryStore& s) {
+    return {s.Order().begin(), s.Order().end()};
+}
+
 TDialogFields Fields(TSearchKind kind) {
     TDialogFields f;
     f.PhoneText = "000000";
@@ -252,6 +256,34 @@ TEST_F(SearchTest, EverythingInTheFileOrderNeedsNoArrayAndKeepsItsBounds) {
     EXPECT_EQ(Find(phone), (std::vector<std::int32_t>{1, 5}));
     EXPECT_EQ(choice.Get(1), 5);
     EXPECT_EQ(choice.Get(2), -1);
+}
+
+TEST_F(SearchTest, EverythingInAnIndexOrderKeepsItsRecordsWhenTheOrderChanges) {
+    // The selection of every position shares the order's table; a sort without a new search, to
+    // another index order, to the file order or to a short index file, leaves it as it was.
+    const std::vector<std::int32_t> byName = {5, 4, 3, 2, 1, 0};
+    store.SetOrder(skName);
+    EXPECT_EQ(Find(Fields(skPhone)), byName);
+    store.SetOrder(skAddress);
+    EXPECT_EQ(ItemsOf(choice), byName);
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{1, 3, 5, 0, 2, 4}));
+    EXPECT_EQ(Find(Fields(skPhone)), (std::vector<std::int32_t>{1, 3, 5, 0, 2, 4}));
+
+    store.SetOrder(skName);
+    EXPECT_EQ(Find(Fields(skPhone)), byName);
+    store.SetOrder(skPhone);
+    EXPECT_EQ(ItemsOf(choice), byName);
+    EXPECT_TRUE(store.Order().IsFileOrder());
+
+    store.SetOrder(skName);
+    EXPECT_EQ(Find(Fields(skPhone)), byName);
+    WriteBytes(dir / "Address.ina", IndexBytes({0, 1}));
+    store.SetOrder(skName);  // the positions the short file leaves keep the order before
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{0, 1, 3, 2, 1, 0}));
+    EXPECT_EQ(ItemsOf(choice), byName);
+    EXPECT_EQ(choice.Get(0), 5);
+    EXPECT_EQ(choice.Get(6), -1);
+    EXPECT_EQ(Find(Fields(skPhone)), (std::vector<std::int32_t>{0, 1, 3, 2, 1, 0}));
 }
 
 TEST_F(SearchTest, AnOrderThatRepeatsARecordListsItEachTime) {

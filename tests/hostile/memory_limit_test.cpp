@@ -120,7 +120,8 @@ bool LowerTheLimitToWhatIsHeld() {
 TEST_F(MemoryLimit, ASearchWithoutMemoryForItsResultKeepsTheSelection) {
     // 10 million records fit, and so does the order by name, in which every position is record 0;
     // then the limit is lowered so that the result of a search that matches every position
-    // (40 MB) cannot be had. (Every record in the file order needs no array.)
+    // (40 MB) cannot be had. (Every record matching, in any order, needs no array: the search
+    // that finds record 0 alone is the one that fills all the positions.)
     constexpr std::size_t n = 10'000'000;
     SparseFile(dir / kRecordsFile, static_cast<off_t>(n * sizeof(TAddressRecord)));
     SparseFile(dir / kNameIndexFile, static_cast<off_t>(n * 4));
@@ -140,7 +141,6 @@ TEST_F(MemoryLimit, ASearchWithoutMemoryForItsResultKeepsTheSelection) {
         if (!LowerTheLimitToWhatIsHeld())
             return std::string("cannot lower the limit");
         std::string out;
-        f.PhoneText = "000000";
         try {
             SearchDirectory(store, ReadCriteria(f), choice);
             out = "search ran";
