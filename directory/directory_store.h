@@ -34,8 +34,9 @@ public:
     // Makes the order of kind current. skPhone is the file order; skAddress and skName read
     // Address.iad / Address.ina anew. A missing index file changes nothing; a short one replaces
     // only the positions it reaches; entries outside 0 to N - 1 leave their position as it was.
-    // Never throws for a file; nothing is reported. The first order read from a file needs a
-    // table of its own: when memory for it cannot be had, EOutOfMemory, and the order stays.
+    // Never throws for a file; nothing is reported. An order read from a file may need a new
+    // table (the first time, or while a selection shows the old one): when memory for it cannot
+    // be had, EOutOfMemory, and the order stays.
     void SetOrder(TSearchKind kind);
 
     // Releases everything; the store is empty afterwards.
@@ -43,7 +44,8 @@ public:
 
     std::int32_t RecordCount() const { return recordCount_; }
     // The current order, position by position. The file order needs no table until an index file
-    // has replaced it once; from then on the table stays and holds whichever order is current.
+    // has replaced it once; from then on the table stays and holds whichever order is current
+    // (back to the file order while a selection shows it, the table is the selection's alone).
     TRecordNumbers Order() const {
         return order_ ? TRecordNumbers(order_->Span())
                       : TRecordNumbers::FileOrder(static_cast<std::size_t>(recordCount_));
