@@ -133,7 +133,7 @@ public:
     std::uint32_t Find(std::string_view text, std::size_t hash) const {
         if (slots_.empty())
             return kNone;
-        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        const auto tag = static_cast<std::uint32_t>(std::uint64_t{hash} >> 32);
         for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
             const TSlot& slot = slots_[i];
             if (slot.Number == kNone)
@@ -161,7 +161,7 @@ private:
         std::size_t i = hash & mask_;
         while (slots_[i].Number != kNone)
             i = (i + 1) & mask_;
-        slots_[i] = {static_cast<std::uint32_t>(hash >> 32), number};
+        slots_[i] = {static_cast<std::uint32_t>(std::uint64_t{hash} >> 32), number};
     }
 
     void Grow() {
