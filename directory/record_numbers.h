@@ -10,10 +10,12 @@
 
 class TRecordNumbers {
 public:
-    // Entries by value: with no table behind them there is nothing to point at.
+    // Entries by value: with no table behind them there is nothing to point at, so it is a
+    // random-access iterator of C++20 and, as the older rules count, an input iterator.
     class Iterator {
     public:
-        using iterator_category = std::random_access_iterator_tag;
+        using iterator_concept = std::random_access_iterator_tag;
+        using iterator_category = std::input_iterator_tag;
         using value_type = std::int32_t;
         using difference_type = std::ptrdiff_t;
         using pointer = void;
@@ -71,3 +73,5 @@ private:
     const std::int32_t* table_ = nullptr;
     std::size_t size_ = 0;
 };
+
+static_assert(std::random_access_iterator<TRecordNumbers::Iterator>);
