@@ -167,8 +167,20 @@ bool WriteRows(std::FILE* stream, const TDirectoryStore& store, TRecordNumbers r
     TRecordTexts row;
     if (format == TListFormat::Tsv) {
         const TTsvLines lines(store.Streets());
-        for (std::int32_t recNo : records) {
-            row.Make(store, all[static_cast<std::size_t>(recNo)]);
+        // The names lie all over their file, and a line waits for its name: each is asked for
+        // some lines ahead, while the lines before it are written (a tenth of the time of a
+        // listing of 16 million lines on a busy machine).
+        const std::span<const char> names = store.Names();
+        constexpr std::size_t kAhead = 16;
+        const std::size_t n = records.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            if (k + kAhead < n) {
+                const TAddressRecord& ahead = all[static_cast<std::size_t>(records[k + kAhead])];
+                const auto offset = static_cast<std::uint32_t>(ahead.NameOffset);
+                if (offset < names.size())
+                    __builtin_prefetch(names.data() + offset);
+            }
+            row.Make(store, all[static_cast<std::size_t>(records[k])]);
             lines.Put(out, row);
         }
     } else {
