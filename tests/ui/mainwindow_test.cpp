@@ -219,11 +219,13 @@ public:
 };
 
 // A key pressed in the main window. A closed modal window hands the activation back to the window
-// under it on a desktop; the offscreen platform leaves that to the test.
+// under it on a desktop; the offscreen platform leaves that to the test. The wait is for the active
+// window the shortcuts are matched against: a window that counts as active through a window
+// belonging to it (QWindow::isActive) may not be that one yet, and the key would then be lost.
 void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     if (QApplication::activeWindow() != Form1) {
         Form1->activateWindow();
-        if (!QTest::qWaitForWindowActive(Form1))
+        if (!QTest::qWaitFor([] { return QApplication::activeWindow() == Form1; }))
             qWarning("the main window did not become active");
     }
     QTest::keyClick(Form1, static_cast<Qt::Key>(key), modifiers);
