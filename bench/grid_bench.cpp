@@ -37,8 +37,8 @@ void PressCtrl(QWidget* view, Qt::Key key) {
 }
 
 void Row(const char* figure, double ms, const char* limit, double limitMs, const char* target) {
-    std::printf("| %s | %.2f | %s | %.2f | %.2f | %s |\n", figure, ms, limit, limitMs, limitMs > 0 ? ms / limitMs : 0,
-                target);
+    std::printf("| %s | %.2f | %s | %.2f | %.2f | %s |\n", figure, ms, limit, limitMs,
+                limitMs > 0 ? ms / limitMs : 0, target);
 }
 
 double FileSize(const char* name) {
@@ -186,31 +186,33 @@ int main(int argc, char** argv) {
     std::printf("grid: %d rows, %d in a screenful\n\n", rows, screen);
     std::printf("| figure | median ms | limit | limit ms | ratio | target |\n|---|---:|---|---:|---:|---|\n");
     Row("grid: row count, fixed row and first paint, all rows, after a search with no match",
-        Median(fromNoneAll), "the same with a screenful of rows", Median(fromNoneFew), "no growth with the rows");
+        Median(fromNoneAll), "the same with a screenful of rows", Median(fromNoneFew),
+        "no growth with the rows");
     Row("grid: the same from a screenful of rows under the fixed titles to all rows", Median(growAll),
         "from one screenful to two", Median(growFew), "no growth with the rows");
     Row("grid: the same from all rows to a screenful", Median(shrinkAll), "from two screenfuls to one",
         Median(shrinkFew), "no growth with the rows");
     Row("grid: scroll to the end (Ctrl+End) and paint, all rows", Median(scrollEnd),
         "back to the top (Ctrl+Home) and paint", Median(paintTop), "immediate");
-    Row("RunSearch, all rows selected, whole", Median(runSearch), "the search alone, replacing a whole selection",
-        Median(searchAlone), "");
-    std::printf("| row menu: Копировать список, %d rows to the clipboard | %.2f | the search alone | %.2f | %.2f | well under 1000 ms |\n",
+    Row("RunSearch, all rows selected, whole", Median(runSearch),
+        "the search alone, replacing a whole selection", Median(searchAlone), "");
+    std::printf("| row menu: Копировать список, %d rows to the clipboard | %.2f | the search alone | %.2f | "
+                "%.2f | well under 1000 ms |\n",
                 listRows, Median(copyList), Median(searchAlone), Median(copyList) / Median(searchAlone));
     const double filesMb = (FileSize(kRecordsFile) + FileSize(kNamesFile)) / 1e6;
     Row("browser: peak memory (VmHWM, MB) after F5 Enter Enter, everything listed", listedMb,
         "size of .dbd + .dbn (MB)", filesMb, "<= 1.3");
-    Row("browser: the same, listed once more and scrolled to the end", peakMb, "size of .dbd + .dbn (MB)", filesMb,
-        "<= 1.3");
-    Row("browser: the same, then Ctrl+F3 (everything in name order)", byNameMb, "size of .dbd + .dbn (MB)", filesMb,
-        "");
+    Row("browser: the same, listed once more and scrolled to the end", peakMb, "size of .dbd + .dbn (MB)",
+        filesMb, "<= 1.3");
+    Row("browser: the same, then Ctrl+F3 (everything in name order)", byNameMb, "size of .dbd + .dbn (MB)",
+        filesMb, "");
     std::vector<double> loads;
     for (int i = 0; i < std::max(repeat, 3); ++i) {
         TDirectoryStore fresh;
         loads.push_back(TimeMs([&] { fresh.LoadDirectory(); }));
     }
-    Row("browser: start of main to the window shown (ms)", shownMs, "LoadDirectory alone, the median", Median(loads),
-        "");
+    Row("browser: start of main to the window shown (ms)", shownMs, "LoadDirectory alone, the median",
+        Median(loads), "");
     delete FindForm;
     FindForm = nullptr;
     delete Form1;

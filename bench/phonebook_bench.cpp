@@ -5,10 +5,11 @@
 //   phonebook_bench needle --dir DIR                            a name text to look for, UTF-8
 //   phonebook_bench run --dir DIR [--repeat R] [--needle TEXT]  load, searches, orders
 //   phonebook_bench peak --dir DIR                              peak memory with everything selected
-//   phonebook_bench tsv --dir DIR --out FILE                    the directory as UTF-8 TSV, for rg and sqlite3
-//   phonebook_bench common --dir DIR                            a common surname, UTF-8
+//   phonebook_bench tsv --dir DIR --out FILE                    the directory as UTF-8 TSV, for rg and
+//   sqlite3 phonebook_bench common --dir DIR                            a common surname, UTF-8
 //   phonebook_bench whole --dir DIR --cli PATH --tsv FILE --db FILE --needle TEXT --common TEXT [--repeat R]
-//                                                               phonebook-cli as whole processes beside rg, sqlite3
+//                                                               phonebook-cli as whole processes beside rg,
+//                                                               sqlite3
 
 #include "bench/bench_util.h"
 
@@ -60,7 +61,6 @@ double Ms(BenchClock::time_point a, BenchClock::time_point b) {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-
 volatile std::uint64_t gSink;
 
 struct TRow {
@@ -82,13 +82,14 @@ void Print(const TRow& r) {
         const double target = std::stod(r.Target.substr(r.Target.find_first_of("0123456789")));
         verdict = std::string(r.Target) + (ratio <= target ? " ok" : " MISSED");
     }
-    std::printf("| %s | %.2f | %s | %.2f | %.2f | %s |\n", r.Figure.c_str(), r.Ms, r.Limit.c_str(), r.LimitMs, ratio,
-                verdict.c_str());
+    std::printf("| %s | %.2f | %s | %.2f | %.2f | %s |\n", r.Figure.c_str(), r.Ms, r.Limit.c_str(), r.LimitMs,
+                ratio, verdict.c_str());
     std::fflush(stdout);
 }
 
 // Subject and limit in turns, repeat times each after one warm-up of both.
-std::pair<double, double> Pair(int repeat, const std::function<double()>& subject, const std::function<double()>& limit) {
+std::pair<double, double> Pair(int repeat, const std::function<double()>& subject,
+                               const std::function<double()>& limit) {
     subject();
     limit();
     std::vector<double> s, l;
@@ -178,7 +179,8 @@ int Run(const std::map<std::string, std::string>& o) {
         return TimeMs([&] {
             std::uint64_t sum = 0;
             for (std::size_t i = 0; i < n; ++i)
-                sum += static_cast<std::uint32_t>(records[i].Phone) + static_cast<std::uint16_t>(records[i].Street);
+                sum += static_cast<std::uint32_t>(records[i].Phone) +
+                       static_cast<std::uint16_t>(records[i].Street);
             gSink = sum;
         });
     };
@@ -211,7 +213,8 @@ int Run(const std::map<std::string, std::string>& o) {
     phone.PhoneWanted = records[n / 2].Phone;
     TSearchCriteria address = Criteria(skAddress);
     address.StreetWanted = records[n / 3].Street;
-    std::memcpy(address.HouseWanted.data(), HouseText(records[n / 3]).data(), HouseText(records[n / 3]).size());
+    std::memcpy(address.HouseWanted.data(), HouseText(records[n / 3]).data(),
+                HouseText(records[n / 3]).size());
     TSearchCriteria name = Criteria(skName);
     name.NameWanted = needle;
     TSearchCriteria all = Criteria(skPhone);
@@ -233,9 +236,11 @@ int Run(const std::map<std::string, std::string>& o) {
     for (TKind& k : kinds) {
         std::int32_t count = 0;
         search(*k.c, &count);
-        auto [s, l] = Pair(repeat, [&] { return search(*k.c); }, k.limit);
+        auto [s, l] = Pair(
+            repeat, [&] { return search(*k.c); }, k.limit);
         k.fileOrderMs = s;
-        Print({std::string(k.what) + ", file order (" + std::to_string(count) + " found)", s, k.limitName, l, k.target});
+        Print({std::string(k.what) + ", file order (" + std::to_string(count) + " found)", s, k.limitName, l,
+               k.target});
     }
     for (TSearchKind order : {skName, skAddress}) {
         store.SetOrder(order);
@@ -257,10 +262,12 @@ int Run(const std::map<std::string, std::string>& o) {
             const double fileMs = k.fileOrderMs;
             const bool everything = k.c == &all;
             auto [s, l] = Pair(
-                repeat, [&] { return search(*k.c); }, [&] { return everything ? fileMs + fillFileOrder() : fileMs; });
+                repeat, [&] { return search(*k.c); },
+                [&] { return everything ? fileMs + fillFileOrder() : fileMs; });
             Print({std::string(k.what) + ", " + orderName, s,
                    everything ? "the same in file order, plus its record numbers written into fresh pages"
-                              : "the same search in file order", l, "<= 2.5"});
+                              : "the same search in file order",
+                   l, "<= 2.5"});
         }
     }
     store.SetOrder(skPhone);
@@ -373,9 +380,9 @@ struct TCommand {
 };
 
 struct TPairFigures {
-    double AMs, BMs;   // the medians of each side
-    double Ratio;      // the median of the ratios of the pairs
-    double APeakMb;    // the median peak memory of A
+    double AMs, BMs;  // the medians of each side
+    double Ratio;     // the median of the ratios of the pairs
+    double APeakMb;   // the median peak memory of A
 };
 
 // A and B as whole processes, back to back: A B A B ..., after one warm-up run of each. Each pair's
@@ -396,7 +403,8 @@ TPairFigures PairProcesses(int repeat, const TCommand& a, const TCommand& b) {
     return {Median(as), Median(bs), Median(ratios), Median(peaks)};
 }
 
-void PrintPair(const std::string& figure, const TPairFigures& f, const std::string& limit, const std::string& target) {
+void PrintPair(const std::string& figure, const TPairFigures& f, const std::string& limit,
+               const std::string& target) {
     const double ratio = f.Ratio;
     std::string verdict;
     if (!target.empty()) {
@@ -449,44 +457,60 @@ int Whole(const std::map<std::string, std::string>& o) {
         sqlNeedle += ch == '\'' ? std::string("''") : std::string(1, ch);
     const TCommand count = {{cli, "find", "--dir", dir, "--count", "--name", needle}, TOutput::Keep};
     const TCommand rgCount = {{"rg", "-c", "-F", "--", needle, tsv}, TOutput::Keep};
-    const TCommand sql = {
-        {"sqlite3", Need(o, "db"), "SELECT count(*) FROM directory WHERE instr(name, '" + sqlNeedle + "') > 0;"},
-        TOutput::Keep};
+    const TCommand sql = {{"sqlite3", Need(o, "db"),
+                           "SELECT count(*) FROM directory WHERE instr(name, '" + sqlNeedle + "') > 0;"},
+                          TOutput::Keep};
     const TCommand listAll = {{cli, "find", "--dir", dir, "--phone", "00-00-00"}, TOutput::DevNull};
     const TCommand rgAll = {{"rg", "-N", "--no-config", "", tsv}, TOutput::DevNull};
     const TCommand listCommon = {{cli, "find", "--dir", dir, "--name", common}, TOutput::DevNull};
     const TCommand rgCommon = {{"rg", "-N", "--no-config", "-F", "--", common, tsv}, TOutput::DevNull};
-    const TCommand countAll = {{cli, "find", "--dir", dir, "--phone", "00-00-00", "--count"}, TOutput::DevNull};
+    const TCommand countAll = {{cli, "find", "--dir", dir, "--phone", "00-00-00", "--count"},
+                               TOutput::DevNull};
 
     const std::string lines = RunProcess(countAll.Argv, TOutput::Keep).Out;
-    const std::string commonLines = RunProcess({cli, "find", "--dir", dir, "--name", common, "--count"}, TOutput::Keep).Out;
+    const std::string commonLines =
+        RunProcess({cli, "find", "--dir", dir, "--name", common, "--count"}, TOutput::Keep).Out;
     std::printf("counts: phonebook-cli %s, rg -c %s (lines holding the text in any column), sqlite3 %s; "
                 "\"%s\" is in %s of %s lines\n\n",
-                RunProcess(count.Argv, TOutput::Keep).Out.c_str(), RunProcess(rgCount.Argv, TOutput::Keep).Out.c_str(),
-                RunProcess(sql.Argv, TOutput::Keep).Out.c_str(), common.c_str(), commonLines.c_str(), lines.c_str());
-    const double files = static_cast<double>(FileSize(fs::path(dir) / kRecordsFile) + FileSize(fs::path(dir) / kNamesFile)) / 1e6;
+                RunProcess(count.Argv, TOutput::Keep).Out.c_str(),
+                RunProcess(rgCount.Argv, TOutput::Keep).Out.c_str(),
+                RunProcess(sql.Argv, TOutput::Keep).Out.c_str(), common.c_str(), commonLines.c_str(),
+                lines.c_str());
+    const double files =
+        static_cast<double>(FileSize(fs::path(dir) / kRecordsFile) + FileSize(fs::path(dir) / kNamesFile)) /
+        1e6;
     const double n = std::stod(lines);
 
-    std::printf("| whole process, %d pairs run A B A B | A median ms | B, the peer | B median ms | ratio (median of the pairs) | target |\n"
-                "|---|---:|---|---:|---:|---|\n", repeat);
+    std::printf("| whole process, %d pairs run A B A B | A median ms | B, the peer | B median ms | ratio "
+                "(median of the pairs) | target |\n"
+                "|---|---:|---|---:|---:|---|\n",
+                repeat);
     const TPairFigures c = PairProcesses(repeat, count, rgCount);
     PrintPair("`find --count --name`", c, "`rg -c -F` on the TSV", "<= 0.7");
-    PrintPair("`find --count --name`", PairProcesses(repeat, count, sql), "`sqlite3` instr(name, ...) > 0", "<= 0.1");
+    PrintPair("`find --count --name`", PairProcesses(repeat, count, sql), "`sqlite3` instr(name, ...) > 0",
+              "<= 0.1");
     const TPairFigures all = PairProcesses(repeat, listAll, rgAll);
-    PrintPair("`find` listing everything > /dev/null", all, "`rg -N ''` printing the TSV's lines > /dev/null", "<= 1.0");
+    PrintPair("`find` listing everything > /dev/null", all, "`rg -N ''` printing the TSV's lines > /dev/null",
+              "<= 1.0");
     TCommand listPipe = listAll, rgPipe = rgAll;
     listPipe.Output = rgPipe.Output = TOutput::Pipe;
     const TPairFigures pipe = PairProcesses(repeat, listPipe, rgPipe);
     PrintPair("`find` listing everything into a pipe", pipe, "`rg -N ''` into a pipe", "<= 1.0");
-    PrintPair("`find --name` listing \"" + common + "\"", PairProcesses(repeat, listCommon, rgCommon), "`rg -N -F` printing its lines", "<= 0.8");
+    PrintPair("`find --name` listing \"" + common + "\"", PairProcesses(repeat, listCommon, rgCommon),
+              "`rg -N -F` printing its lines", "<= 0.8");
 
-    std::printf("\n| whole process | value | limit | limit value | ratio | target |\n|---|---:|---|---:|---:|---|\n");
+    std::printf(
+        "\n| whole process | value | limit | limit value | ratio | target |\n|---|---:|---|---:|---:|---|\n");
     const TPairFigures countPeak = PairProcesses(3, countAll, countAll);
-    Print({"peak memory (MB), `find --phone 00-00-00 --count`", countPeak.APeakMb, "size of .dbd + .dbn (MB)", files, "<= 1.08"});
-    Print({"peak memory (MB), `find` listing everything", all.APeakMb, "size of .dbd + .dbn (MB)", files, "<= 1.15"});
-    Print({"cost a line (ns), `find` listing everything > /dev/null", all.AMs * 1e6 / n, "`rg` a line (ns)", all.BMs * 1e6 / n, ""});
+    Print({"peak memory (MB), `find --phone 00-00-00 --count`", countPeak.APeakMb, "size of .dbd + .dbn (MB)",
+           files, "<= 1.08"});
+    Print({"peak memory (MB), `find` listing everything", all.APeakMb, "size of .dbd + .dbn (MB)", files,
+           "<= 1.15"});
+    Print({"cost a line (ns), `find` listing everything > /dev/null", all.AMs * 1e6 / n, "`rg` a line (ns)",
+           all.BMs * 1e6 / n, ""});
     Print({"cost a line (ns), into a pipe", pipe.AMs * 1e6 / n, "`rg` a line (ns)", pipe.BMs * 1e6 / n, ""});
-    Print({"cost a line (ns), `find --count --name`", c.AMs * 1e6 / n, "`rg -c` a line (ns)", c.BMs * 1e6 / n, ""});
+    Print({"cost a line (ns), `find --count --name`", c.AMs * 1e6 / n, "`rg -c` a line (ns)", c.BMs * 1e6 / n,
+           ""});
     return 0;
 }
 

@@ -22,7 +22,7 @@ struct TAddressRecord {
     char House[10];           // up to 9 bytes and a NUL; bytes after the first NUL are ignored
     std::int16_t Kvart;       // apartment
     std::int16_t PostIndex;
-    std::int16_t Street;      // 1-based line of Address.dbs
+    std::int16_t Street;  // 1-based line of Address.dbs
 };
 
 static_assert(sizeof(TAddressRecord) == 24);

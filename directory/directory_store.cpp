@@ -153,7 +153,8 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
             const std::int32_t r = piece[k];
             const std::int32_t own = first + static_cast<std::int32_t>(k);
             const std::int32_t before = fresh ? own : slots[k];
-            const std::int32_t v = static_cast<std::uint32_t>(r) < static_cast<std::uint32_t>(count) ? r : before;
+            const std::int32_t v =
+                static_cast<std::uint32_t>(r) < static_cast<std::uint32_t>(count) ? r : before;
             slots[k] = v;
             differ |= static_cast<unsigned>(v != own);
         }

@@ -3,9 +3,7 @@
 EFOpenError::EFOpenError(std::string_view fileName)
     : Exception("Cannot open file " + std::string(fileName)) {}
 
-void ThrowOutOfMemory() {
-    throw EOutOfMemory("Out of memory: the directory is too large for this computer");
-}
+void ThrowOutOfMemory() { throw EOutOfMemory("Out of memory: the directory is too large for this computer"); }
 
 std::string ExceptionDisplayText(std::string_view message) {
     std::string text(message);

@@ -24,13 +24,35 @@ public:
         Iterator() = default;
         Iterator(const std::int32_t* table, std::size_t at) : table_(table), at_(at) {}
         std::int32_t operator*() const { return Entry(table_, at_); }
-        std::int32_t operator[](difference_type k) const { return Entry(table_, at_ + static_cast<std::size_t>(k)); }
-        Iterator& operator++() { ++at_; return *this; }
-        Iterator operator++(int) { Iterator old = *this; ++at_; return old; }
-        Iterator& operator--() { --at_; return *this; }
-        Iterator operator--(int) { Iterator old = *this; --at_; return old; }
-        Iterator& operator+=(difference_type k) { at_ += static_cast<std::size_t>(k); return *this; }
-        Iterator& operator-=(difference_type k) { at_ -= static_cast<std::size_t>(k); return *this; }
+        std::int32_t operator[](difference_type k) const {
+            return Entry(table_, at_ + static_cast<std::size_t>(k));
+        }
+        Iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator old = *this;
+            ++at_;
+            return old;
+        }
+        Iterator& operator--() {
+            --at_;
+            return *this;
+        }
+        Iterator operator--(int) {
+            Iterator old = *this;
+            --at_;
+            return old;
+        }
+        Iterator& operator+=(difference_type k) {
+            at_ += static_cast<std::size_t>(k);
+            return *this;
+        }
+        Iterator& operator-=(difference_type k) {
+            at_ -= static_cast<std::size_t>(k);
+            return *this;
+        }
         friend Iterator operator+(Iterator i, difference_type k) { return i += k; }
         friend Iterator operator+(difference_type k, Iterator i) { return i += k; }
         friend Iterator operator-(Iterator i, difference_type k) { return i -= k; }
@@ -64,7 +86,9 @@ public:
     // True when the entries are the file order's and no table stands behind them.
     bool IsFileOrder() const { return table_ == nullptr; }
     // The table behind the entries; empty for the file order.
-    std::span<const std::int32_t> Table() const { return table_ ? std::span(table_, size_) : std::span<const std::int32_t>(); }
+    std::span<const std::int32_t> Table() const {
+        return table_ ? std::span(table_, size_) : std::span<const std::int32_t>();
+    }
 
 private:
     static std::int32_t Entry(const std::int32_t* table, std::size_t i) {

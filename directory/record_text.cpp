@@ -21,7 +21,8 @@ struct TThreeDigits {
             for (int k = 0; k < 3; ++k)
                 full |= static_cast<std::uint32_t>(static_cast<unsigned char>(digits[k])) << (8 * k);
             for (int k = 0; k < length; ++k)
-                shortened |= static_cast<std::uint32_t>(static_cast<unsigned char>(digits[3 - length + k])) << (8 * k);
+                shortened |= static_cast<std::uint32_t>(static_cast<unsigned char>(digits[3 - length + k]))
+                             << (8 * k);
             const auto at = static_cast<std::size_t>(i);
             Full[at] = full;
             Short[at] = shortened;
@@ -35,7 +36,8 @@ constexpr TThreeDigits kThreeDigits;
 // listing makes millions of them, nearly all below a million: three digits at a time from a table,
 // which takes a quarter of the time of a digit or two a step. digits has kNumberRoom bytes.
 std::string_view Number(char* digits, int value) {
-    const std::uint32_t u = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    const std::uint32_t u =
+        value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
     char* out = digits;
     if (value < 0)
         *out++ = '-';

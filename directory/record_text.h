@@ -25,7 +25,8 @@ public:
 
     void Make(const TDirectoryStore& store, const TAddressRecord& record);
     std::string_view operator[](int column) const {
-        return column >= 0 && column < kColumnCount ? cells_[static_cast<std::size_t>(column)] : std::string_view();
+        return column >= 0 && column < kColumnCount ? cells_[static_cast<std::size_t>(column)]
+                                                    : std::string_view();
     }
     // The line of the store's streets that column 2 shows, or -1 when it is empty for want of one:
     // for a caller that keeps the street lines decoded.

@@ -14,11 +14,11 @@
 
 struct TSearchCriteria {
     TSearchKind Kind = skAddress;
-    std::int32_t PhoneWanted = 0;   // 0 or less: any phone
-    std::int32_t StreetWanted = 0;  // 1-based; 0: no street chosen
+    std::int32_t PhoneWanted = 0;        // 0 or less: any phone
+    std::int32_t StreetWanted = 0;       // 1-based; 0: no street chosen
     std::array<char, 10> HouseWanted{};  // NUL-terminated; all zero: any house
-    std::int32_t KvartWanted = 0;   // 0: any apartment
-    std::string NameWanted;         // Windows-1251 bytes; empty matches nothing
+    std::int32_t KvartWanted = 0;        // 0: any apartment
+    std::string NameWanted;              // Windows-1251 bytes; empty matches nothing
     // A typed house of more than 9 bytes, or one with a character the encoding cannot hold: no
     // record's House can equal it.
     bool HouseUnmatchable = false;
@@ -30,10 +30,10 @@ struct TSearchCriteria {
 // are already in capitals and encoded; nullopt stands for a text that held a character
 // Windows-1251 cannot hold.
 struct TDialogFields {
-    std::string PhoneText;   // the six positions, e.g. "000000"
-    int StreetIndex = -1;    // 0-based item, -1 when none is chosen
+    std::string PhoneText;  // the six positions, e.g. "000000"
+    int StreetIndex = -1;   // 0-based item, -1 when none is chosen
     std::optional<std::string> House = std::string();
-    std::string KvartText;   // as typed (UTF-8), converted only when not empty
+    std::string KvartText;  // as typed (UTF-8), converted only when not empty
     std::optional<std::string> Name = std::string();
     TSearchKind Kind = skAddress;
 };

@@ -30,7 +30,8 @@ public:
     // an offset outside the names is an empty name, and a name without its NUL runs to the end.
     bool Holds(std::int32_t offset) const {
         // Past the names: the bit after the last offset, which is never set.
-        const std::uint32_t o = static_cast<std::uint32_t>(offset) < size_ ? static_cast<std::uint32_t>(offset) : size_;
+        const std::uint32_t o =
+            static_cast<std::uint32_t>(offset) < size_ ? static_cast<std::uint32_t>(offset) : size_;
         // Most offsets lie where no name holds the text; the summary, small enough to stay in the
         // nearest cache while the records stream past, tells so without a look at the map.
         if (!((summary_[o >> (kSpanShift + 6)] >> ((o >> kSpanShift) & 63)) & 1))

@@ -162,13 +162,14 @@ int RunBuild(const TBuildOptions& o) {
         std::stable_sort(csv.Errors.begin(), csv.Errors.end(),
                          [](const TCsvError& a, const TCsvError& b) { return a.Line < b.Line; });
         for (const TCsvError& e : csv.Errors)
-            std::fprintf(stderr, "%s:%lld: %s\n", EscapedText(shownName).c_str(), static_cast<long long>(e.Line),
-                         e.Message.c_str());
+            std::fprintf(stderr, "%s:%lld: %s\n", EscapedText(shownName).c_str(),
+                         static_cast<long long>(e.Line), e.Message.c_str());
         std::fprintf(stderr, "%zu line(s) cannot be stored; nothing was written.\n", csv.Errors.size());
         return 1;
     }
     csv = {};
-    SaveDirectoryImage(o.Out, image, [&](const char* step) { progress.Show(std::string(step) + " " + o.Out); });
+    SaveDirectoryImage(o.Out, image,
+                       [&](const char* step) { progress.Show(std::string(step) + " " + o.Out); });
     progress.Done();
     std::printf("%zu records, %zu streets, %zu bytes of names written to %s\n", image.Records.size(),
                 image.Streets.size(), image.Names.size(), o.Out.c_str());

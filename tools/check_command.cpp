@@ -17,7 +17,8 @@ constexpr std::size_t kShown = 5;
 // One kind of broken invariant: how often it occurs and where first.
 class TFinding {
 public:
-    explicit TFinding(std::string what, std::string where = "records") : what_(std::move(what)), where_(std::move(where)) {}
+    explicit TFinding(std::string what, std::string where = "records")
+        : what_(std::move(what)), where_(std::move(where)) {}
     void Add(std::int64_t at, std::string detail = {}) {
         if (first_.size() < kShown)
             first_.push_back(detail.empty() ? std::to_string(at) : std::to_string(at) + " (" + detail + ")");
@@ -66,7 +67,8 @@ int CheckRecords(const TDirectoryStore& store) {
         const auto at = static_cast<std::int64_t>(n);
         if (r.NameOffset < 0 || static_cast<std::size_t>(r.NameOffset) >= names.size())
             outside.Add(at, "offset " + std::to_string(r.NameOffset));
-        else if (!std::memchr(names.data() + r.NameOffset, '\0', names.size() - static_cast<std::size_t>(r.NameOffset)))
+        else if (!std::memchr(names.data() + r.NameOffset, '\0',
+                              names.size() - static_cast<std::size_t>(r.NameOffset)))
             unended.Add(at, "offset " + std::to_string(r.NameOffset));
         if (!std::memchr(r.House, '\0', sizeof r.House))
             houses.Add(at);
@@ -93,7 +95,8 @@ int CheckIndex(const std::string& dir, const char* name, std::int32_t n) {
                     static_cast<long long>(size), static_cast<long long>(expected), n);
         ++problems;
     }
-    const std::size_t wanted = static_cast<std::size_t>(std::min(std::max<std::int64_t>(size, 0), expected)) / 4;
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min(std::max<std::int64_t>(size, 0), expected)) / 4;
     TBigArray<std::int32_t> entries(wanted);
     std::int64_t got = FileRead(file.Get(), entries.Data(), wanted * 4);
     const std::size_t have = got > 0 ? static_cast<std::size_t>(got) / 4 : 0;

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
-#include <sstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,14 +31,16 @@ void AddFind(CLI::App& app, TFindOptions& o, std::function<int()>& run) {
     find->add_option("--format", o.Format, "Output: tsv (TAB-separated), csv (RFC 4180) or json (JSON Lines)")
         ->check(CLI::IsMember({"tsv", "csv", "json"}))
         ->capture_default_str();
-    CLI::Option* header = find->add_flag("--header", o.Header, "First a line of the column names (tsv and csv)");
+    CLI::Option* header =
+        find->add_flag("--header", o.Header, "First a line of the column names (tsv and csv)");
 
     CLI::Option_group* query = find->add_option_group("query", "What to look for: exactly one of these");
     query->add_option("--phone", o.Phone, "Phone number, such as 12-34-56; 00-00-00 lists everything");
     query->add_option("--name", o.Name, "Text inside the name or organisation (turned into capitals)");
-    CLI::Option* street = query->add_option("--street", o.Street, "Street, a line of Address.dbs (letter case ignored)");
+    CLI::Option* street =
+        query->add_option("--street", o.Street, "Street, a line of Address.dbs (letter case ignored)");
     CLI::Option* number = query->add_option("--street-number", o.StreetNumber, "Street by its 1-based number")
-        ->check(CLI::Range(INT_MIN + 1, INT_MAX));
+                              ->check(CLI::Range(INT_MIN + 1, INT_MAX));
     query->require_option(1);
 
     CLI::Option* house = find->add_option("--house", o.House, "House, such as 33-А (with --street)");
@@ -53,7 +55,8 @@ void AddFind(CLI::App& app, TFindOptions& o, std::function<int()>& run) {
 }
 
 void AddSample(CLI::App& app, TSampleOptions& o, std::function<int()>& run) {
-    CLI::App* sample = app.add_subcommand("sample", "Write a deterministic demo directory of the city of Granitsk");
+    CLI::App* sample =
+        app.add_subcommand("sample", "Write a deterministic demo directory of the city of Granitsk");
     sample->add_option("--out", o.Out, "Folder to write the five data files into")->required();
     sample->add_option("--records", o.Records, "Number of directory lines")
         ->check(CLI::Range(std::int64_t{0}, kSampleMaxRecords))
@@ -86,7 +89,8 @@ int UsageError(const CLI::App& app, const CLI::ParseError& e, const std::vector<
     if (!first.empty() && first[0] == '-')
         text = "Unknown option " + first + (where == &app ? std::string() : " for " + where->get_name());
     else if (where == &app)
-        text = "Unknown subcommand " + first + ": expected one of find, streets, export, diff, sample, build, check";
+        text = "Unknown subcommand " + first +
+               ": expected one of find, streets, export, diff, sample, build, check";
     else
         text = "Unexpected argument " + first + " for " + where->get_name();
     std::fprintf(stderr, "%s\nRun with --help for more information.\n", text.c_str());
@@ -127,8 +131,9 @@ void RefuseOptionsAsValues(CLI::App& app, int argc, char** argv) {
 }  // namespace
 
 int RunCli(int argc, char** argv) {
-    CLI::App app("Телефоны города Гранитска: search, list, export, compare, make and check the directory's data files",
-                 "phonebook-cli");
+    CLI::App app(
+        "Телефоны города Гранитска: search, list, export, compare, make and check the directory's data files",
+        "phonebook-cli");
     app.set_version_flag("-V,--version", std::string("phonebook-cli ") + PHONEBOOK_VERSION);
     app.require_subcommand(1);
 
@@ -139,20 +144,24 @@ int RunCli(int argc, char** argv) {
 
     std::string streetsDir;
     std::optional<std::string> streetsText;
-    CLI::App* streets = app.add_subcommand("streets", "List the streets of Address.dbs, numbered from 1 (UTF-8)");
-    streets->add_option("--dir", streetsDir, "Folder of the five data files (default: the current directory)");
+    CLI::App* streets =
+        app.add_subcommand("streets", "List the streets of Address.dbs, numbered from 1 (UTF-8)");
+    streets->add_option("--dir", streetsDir,
+                        "Folder of the five data files (default: the current directory)");
     streets->add_option("TEXT", streetsText, "Only the streets that contain this text, ignoring case");
     streets->callback([&] { run = [&] { return RunStreets(streetsDir, streetsText); }; });
 
     std::string exportDir;
     CLI::App* exportCommand =
         app.add_subcommand("export", "Write the whole directory as the CSV that build reads, in file order");
-    exportCommand->add_option("--dir", exportDir, "Folder of the five data files (default: the current directory)");
+    exportCommand->add_option("--dir", exportDir,
+                              "Folder of the five data files (default: the current directory)");
     exportCommand->callback([&] { run = [&] { return RunExport(exportDir); }; });
 
     std::string diffOld, diffNew;
     CLI::App* diff = app.add_subcommand(
-        "diff", "Compare two directories as rows: -<TAB>row only in OLD, +<TAB>row only in NEW, by phone number");
+        "diff",
+        "Compare two directories as rows: -<TAB>row only in OLD, +<TAB>row only in NEW, by phone number");
     diff->add_option("OLD", diffOld, "Folder of the earlier directory")->required();
     diff->add_option("NEW", diffNew, "Folder of the later directory")->required();
     diff->callback([&] { run = [&] { return RunDiff(diffOld, diffNew); }; });
@@ -160,21 +169,24 @@ int RunCli(int argc, char** argv) {
     AddSample(app, sample, run);
 
     TBuildOptions buildOptions;
-    CLI::App* build = app.add_subcommand("build", "Make the five data files from a CSV, sorted as the browser's orders need");
+    CLI::App* build = app.add_subcommand(
+        "build", "Make the five data files from a CSV, sorted as the browser's orders need");
     build->add_option("--out", buildOptions.Out, "Folder to write the five data files into")->required();
     build->add_option("--delimiter", buildOptions.Delimiter, "The character between fields, such as ;")
         ->check(CLI::Validator(
             [](const std::string& d) {
-                return d.size() == 1 && d != "\"" && d != "\r" && d != "\n" ? std::string()
-                                                                             : std::string("one character other than a quote or a line break");
+                return d.size() == 1 && d != "\"" && d != "\r" && d != "\n"
+                           ? std::string()
+                           : std::string("one character other than a quote or a line break");
             },
             "CHAR"))
         ->capture_default_str();
     build->add_option("--encoding", buildOptions.Encoding, "Encoding of the CSV")
         ->check(CLI::IsMember({"utf-8", "cp1251"}))
         ->capture_default_str();
-    build->add_option("FILE.csv", buildOptions.Csv,
-                      "CSV with the header phone,name,street,house,kvart,index; - for standard input")
+    build
+        ->add_option("FILE.csv", buildOptions.Csv,
+                     "CSV with the header phone,name,street,house,kvart,index; - for standard input")
         ->required();
     build->callback([&] { run = [&] { return RunBuild(buildOptions); }; });
 

@@ -9,10 +9,10 @@
 // find: 0 when something matched, 1 when nothing did, 2 for a folder that is not there, a file that
 // could not be loaded (the search still runs on what loaded), a conversion error or an unknown street.
 struct TFindOptions {
-    std::string Dir;    // empty: the current directory
-    std::string Order;  // "", "phone", "name" or "address"
+    std::string Dir;             // empty: the current directory
+    std::string Order;           // "", "phone", "name" or "address"
     std::string Format = "tsv";  // "tsv", "csv" or "json"
-    bool Header = false;  // tsv and csv only
+    bool Header = false;         // tsv and csv only
     bool Count = false;
     std::optional<std::string> Phone;
     std::optional<std::string> Name;
@@ -45,8 +45,8 @@ int RunSample(const TSampleOptions& options);
 
 struct TBuildOptions {
     std::string Out;
-    std::string Csv;              // "-": standard input
-    std::string Delimiter = ",";  // one character
+    std::string Csv;                 // "-": standard input
+    std::string Delimiter = ",";     // one character
     std::string Encoding = "utf-8";  // or "cp1251"
 };
 // build: 0 when the directory was written, 1 when the CSV was refused or could not be read or written.

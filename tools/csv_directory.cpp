@@ -68,14 +68,16 @@ std::optional<std::string> EncodeField(std::string_view utf8, bool capitals, std
         return bytes;
     bool valid = true;
     std::u16string text = Utf8ToUtf16(utf8, &valid);
-    problem = std::string(what) + (valid ? " holds a character Windows-1251 cannot hold" : " is not valid UTF-8");
+    problem =
+        std::string(what) + (valid ? " holds a character Windows-1251 cannot hold" : " is not valid UTF-8");
     for (std::size_t i = 0; valid && i < text.size(); ++i) {
         // A character outside the Basic Multilingual Plane is a surrogate pair: named by its code point.
-        const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                          text[i + 1] <= 0xDFFF;
+        const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() &&
+                          text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
         const std::u16string_view c(text.data() + i, pair ? 2 : 1);
         if (!Utf16ToWin1251(c)) {
-            const char32_t code = pair ? 0x10000 + ((char32_t{c[0]} - 0xD800) << 10) + (char32_t{c[1]} - 0xDC00) : c[0];
+            const char32_t code =
+                pair ? 0x10000 + ((char32_t{c[0]} - 0xD800) << 10) + (char32_t{c[1]} - 0xDC00) : c[0];
             char shown[16];
             std::snprintf(shown, sizeof shown, " (U+%04X)", static_cast<unsigned>(code));
             problem += shown;
@@ -181,7 +183,8 @@ private:
 class TCsvReader {
 public:
     TCsvReader(TCsvTable& out, char delimiter)
-        : out_(out), delimiter_(delimiter), plainLines_(delimiter != '"' && delimiter != '\r' && delimiter != '\n') {
+        : out_(out), delimiter_(delimiter),
+          plainLines_(delimiter != '"' && delimiter != '\r' && delimiter != '\n') {
         Restart();
     }
     ~TCsvReader() { csv_free(&parser_); }
@@ -254,7 +257,8 @@ private:
     static void OnRecord(int terminator, void* self) {
         auto* r = static_cast<TCsvReader*>(self);
         if (r->fieldCount_ > 0) {
-            r->views_.assign(r->fields_.begin(), r->fields_.begin() + static_cast<std::ptrdiff_t>(r->fieldCount_));
+            r->views_.assign(r->fields_.begin(),
+                             r->fields_.begin() + static_cast<std::ptrdiff_t>(r->fieldCount_));
             r->Record(r->views_);
         }
         r->fieldCount_ = 0;
@@ -310,7 +314,8 @@ private:
             if (whole && ParsePlain(text.substr(pos, length))) {
                 // read
             } else if (!skipping_ && !Parse(text.substr(pos, length))) {
-                Fail(line_, "the quoting is broken (a quote inside an unquoted field, or text after a closing quote)");
+                Fail(line_, "the quoting is broken (a quote inside an unquoted field, or text after a "
+                            "closing quote)");
                 Restart();
                 skipping_ = true;  // the rest of the line
             }
@@ -334,21 +339,20 @@ private:
         fieldCount_ = 0;
     }
 
-    void Fail(std::int64_t line, std::string message) {
-        out_.Errors.push_back({line, std::move(message)});
-    }
+    void Fail(std::int64_t line, std::string message) { out_.Errors.push_back({line, std::move(message)}); }
 
     // A text field's number in its table, encoded (in capitals when asked) the first time it comes;
     // nullopt, with the reason told to problem, when it cannot be stored.
     template <class Problem>
     std::optional<std::uint32_t> Text(std::string_view field, bool capitals, std::string_view what,
-                                      std::string_view forbidden, TKnownTexts& known, std::vector<std::string>& texts,
-                                      Problem problem) {
+                                      std::string_view forbidden, TKnownTexts& known,
+                                      std::vector<std::string>& texts, Problem problem) {
         const std::size_t hash = TKnownTexts::Hash(field);
         if (std::uint32_t number = known.Find(field, hash); number != TKnownTexts::kNone)
             return number;
         if (field.find_first_of(forbidden) != std::string_view::npos) {
-            problem(std::string(what) + (forbidden.size() > 1 ? " holds a line break or a NUL" : " holds a NUL"));
+            problem(std::string(what) +
+                    (forbidden.size() > 1 ? " holds a line break or a NUL" : " holds a NUL"));
             return std::nullopt;
         }
         std::string why;
@@ -399,7 +403,8 @@ private:
         using namespace std::string_view_literals;
         if (auto name = Text(fields[1], true, "the name", "\0"sv, knownNames_, out_.Names, problem))
             e.Name = *name;
-        if (auto street = Text(fields[2], false, "the street", "\0\r\n"sv, knownStreets_, out_.Streets, problem))
+        if (auto street =
+                Text(fields[2], false, "the street", "\0\r\n"sv, knownStreets_, out_.Streets, problem))
             e.Street = *street;
         if (auto house = Text(fields[3], true, "the house", "\0"sv, knownHouses_, out_.Houses, problem)) {
             e.House = *house;
@@ -433,7 +438,7 @@ private:
     bool headerSeen_ = false;
     char delimiter_;
     bool bomChecked_ = false;
-    std::string start_;  // the first bytes, until the byte-order mark is told
+    std::string start_;      // the first bytes, until the byte-order mark is told
     bool lineOpen_ = false;  // a line begun and not yet ended by its LF
     bool skipping_ = false;  // the rest of a line whose quoting broke
     bool plainLines_;        // the delimiter leaves a line without quotes to ParsePlain
@@ -451,16 +456,13 @@ void SortErrors(std::vector<TCsvError>& errors) {
 
 }  // namespace
 
-TCsvDirectoryParser::TCsvDirectoryParser(char delimiter) : reader_(std::make_unique<TCsvReader>(out_, delimiter)) {}
+TCsvDirectoryParser::TCsvDirectoryParser(char delimiter)
+    : reader_(std::make_unique<TCsvReader>(out_, delimiter)) {}
 TCsvDirectoryParser::~TCsvDirectoryParser() = default;
 
-void TCsvDirectoryParser::Feed(std::string_view utf8Piece) {
-    reader_->Feed(utf8Piece);
-}
+void TCsvDirectoryParser::Feed(std::string_view utf8Piece) { reader_->Feed(utf8Piece); }
 
-std::int64_t TCsvDirectoryParser::Lines() const {
-    return reader_->Lines();
-}
+std::int64_t TCsvDirectoryParser::Lines() const { return reader_->Lines(); }
 
 TCsvTable TCsvDirectoryParser::FinishTable() {
     reader_->Finish();
@@ -473,8 +475,8 @@ TCsvDirectory TCsvDirectoryParser::Finish() {
     TCsvDirectory out;
     out.Entries.reserve(table.Records.size());
     for (const TCsvRecord& r : table.Records)
-        out.Entries.push_back({r.Phone, table.Names[r.Name], table.Streets[r.Street], table.Houses[r.House], r.Kvart,
-                               r.PostIndex, r.Line});
+        out.Entries.push_back({r.Phone, table.Names[r.Name], table.Streets[r.Street], table.Houses[r.House],
+                               r.Kvart, r.PostIndex, r.Line});
     out.Errors = std::move(table.Errors);
     return out;
 }

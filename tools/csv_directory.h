@@ -40,7 +40,7 @@ struct TCsvDirectory {
 // the CSV writes it, encoded once and stored once, and a record holding its texts' numbers. Texts
 // written differently in the CSV may encode to equal bytes under two numbers ("Иванов" and "ИВАНОВ").
 struct TCsvRecord {
-    std::int64_t Line = 0;     // the line the record starts on
+    std::int64_t Line = 0;  // the line the record starts on
     std::int32_t Phone = 0;
     std::uint32_t Name = 0;    // in TCsvTable::Names
     std::uint32_t Street = 0;  // in TCsvTable::Streets

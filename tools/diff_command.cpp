@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Two editions of a city compared as rows, the six texts that find shows. Rows that are equal have
@@ -39,7 +39,8 @@ bool SameShown(std::string_view a, std::string_view b) {
 
 struct TSide {
     const TDirectoryStore& Store;
-    std::vector<std::int32_t> ByPhone;  // record numbers in order of phone number, stable; empty: the file order
+    std::vector<std::int32_t>
+        ByPhone;  // record numbers in order of phone number, stable; empty: the file order
 
     const TAddressRecord& At(std::size_t i) const {
         return Store.Records()[ByPhone.empty() ? i : static_cast<std::size_t>(ByPhone[i])];
@@ -69,7 +70,8 @@ std::vector<std::int32_t> ByPhone(std::span<const TAddressRecord> records) {
     std::vector<std::size_t> count(std::size_t{1} << 16);
     for (int shift : {0, 16}) {
         auto digit = [&](std::int32_t r) {
-            return ((static_cast<std::uint32_t>(records[static_cast<std::size_t>(r)].Phone) ^ 0x80000000u) >> shift) &
+            return ((static_cast<std::uint32_t>(records[static_cast<std::size_t>(r)].Phone) ^ 0x80000000u) >>
+                    shift) &
                    0xFFFFu;
         };
         std::fill(count.begin(), count.end(), 0);
@@ -121,7 +123,8 @@ std::uint64_t RowHash(const TDirectoryStore& store, const TAddressRecord& r) {
     add(store.NameOf(r));
     add(store.StreetOf(r));
     add(HouseText(r));
-    h ^= static_cast<std::uint16_t>(r.Kvart) | static_cast<std::uint64_t>(static_cast<std::uint16_t>(r.PostIndex)) << 16;
+    h ^= static_cast<std::uint16_t>(r.Kvart) |
+         static_cast<std::uint64_t>(static_cast<std::uint16_t>(r.PostIndex)) << 16;
     return h * 0x9E3779B97F4A7C15ull;
 }
 
@@ -162,7 +165,8 @@ void DiffGroup(const TSide& oldSide, std::size_t oldBegin, std::size_t oldEnd, c
         for (std::size_t i = 0; i < p; ++i) {
             const TAddressRecord& x = oldSide.At(oldBegin + i);
             const std::uint64_t h = RowHash(oldSide.Store, x);
-            auto run = std::lower_bound(byHash.begin(), byHash.end(), std::pair<std::uint64_t, std::uint32_t>{h, 0});
+            auto run =
+                std::lower_bound(byHash.begin(), byHash.end(), std::pair<std::uint64_t, std::uint32_t>{h, 0});
             if (run == byHash.end() || run->first != h)
                 continue;
             const std::size_t head = static_cast<std::size_t>(run - byHash.begin());
@@ -207,8 +211,9 @@ int RunDiff(const std::string& oldDir, const std::string& newDir) {
     std::size_t i = 0, j = 0;
     while (i < n || j < m) {
         // The next phone of either side, and the group of it on each (possibly empty).
-        std::int32_t phone = i < n && (j >= m || oldSide.At(i).Phone <= newSide.At(j).Phone) ? oldSide.At(i).Phone
-                                                                                            : newSide.At(j).Phone;
+        std::int32_t phone = i < n && (j >= m || oldSide.At(i).Phone <= newSide.At(j).Phone)
+                                 ? oldSide.At(i).Phone
+                                 : newSide.At(j).Phone;
         std::size_t oldEnd = i, newEnd = j;
         while (oldEnd < n && oldSide.At(oldEnd).Phone == phone)
             ++oldEnd;

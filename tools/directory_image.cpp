@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kDataFiles[] = {kRecordsFile, kNamesFile, kStreetsFile, kAddressIndexFile, kNameIndexFile};
+constexpr const char* kDataFiles[] = {kRecordsFile, kNamesFile, kStreetsFile, kAddressIndexFile,
+                                      kNameIndexFile};
 constexpr const char* kCurrent = "current";
 constexpr std::string_view kSetPrefix = "set.";
 
@@ -43,9 +44,7 @@ mode_t CurrentUmask() {
 }
 
 // What the name in folder links to: .phonebook/current/NAME.
-std::string LinkTarget(const char* name) {
-    return std::string(kSetsFolder) + "/" + kCurrent + "/" + name;
-}
+std::string LinkTarget(const char* name) { return std::string(kSetsFolder) + "/" + kCurrent + "/" + name; }
 
 class TFd {
 public:
@@ -251,7 +250,8 @@ void SaveDirectoryImage(const fs::path& folder, const TDirectoryImage& image,
 
     const fs::path set = NewSet(sets);
     try {
-        WriteDataFile(set / kRecordsFile, image.Records.data(), image.Records.size() * sizeof(TAddressRecord));
+        WriteDataFile(set / kRecordsFile, image.Records.data(),
+                      image.Records.size() * sizeof(TAddressRecord));
         WriteDataFile(set / kNamesFile, image.Names.data(), image.Names.size());
         WriteDataFile(set / kStreetsFile, streets.data(), streets.size());
         WriteDataFile(set / kAddressIndexFile, byAddress.data(), byAddress.size() * sizeof(std::int32_t));

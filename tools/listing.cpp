@@ -13,7 +13,8 @@ namespace {
 void PutEscaped(TOutputBuffer& out, std::string_view bytes, std::string_view special, char escape) {
     for (std::size_t start = 0;;) {
         std::size_t at = bytes.find_first_of(special, start);
-        out.PutWin1251(bytes.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        out.PutWin1251(
+            bytes.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
         if (at == std::string_view::npos)
             return;
         out.Put(escape);
@@ -52,7 +53,8 @@ public:
             if (line.size() > kLongestKept)
                 continue;
             buffer.resize(TOutputBuffer::DecodeRoom(line.size()));
-            const auto length = static_cast<std::size_t>(TOutputBuffer::Decode(buffer.data(), line) - buffer.data());
+            const auto length =
+                static_cast<std::size_t>(TOutputBuffer::Decode(buffer.data(), line) - buffer.data());
             lines_[static_cast<std::size_t>(i)] = {decoded_.size(), length, true};
             decoded_.append(buffer.data(), length);
         }
@@ -158,8 +160,8 @@ void PutRow(TOutputBuffer& out, TListFormat format, const TRecordTexts& row) {
     }
 }
 
-bool WriteRows(std::FILE* stream, const TDirectoryStore& store, TRecordNumbers records,
-               TListFormat format, bool header) {
+bool WriteRows(std::FILE* stream, const TDirectoryStore& store, TRecordNumbers records, TListFormat format,
+               bool header) {
     TOutputBuffer out(stream);
     if (header)
         PutHeader(out, format);

@@ -15,8 +15,8 @@
 enum class TListFormat { Tsv, Csv, Json };
 
 // phone, name, street, house, kvart, index: the header line's names and json's keys.
-inline constexpr std::array<std::string_view, kColumnCount> kColumnNames = {"phone", "name", "street",
-                                                                             "house", "kvart", "index"};
+inline constexpr std::array<std::string_view, kColumnCount> kColumnNames = {"phone", "name",  "street",
+                                                                            "house", "kvart", "index"};
 
 // The header line of tsv or csv.
 void PutHeader(TOutputBuffer& out, TListFormat format);
@@ -25,5 +25,5 @@ void PutRow(TOutputBuffer& out, TListFormat format, const TRecordTexts& row);
 
 // Writes the records given by number, one line each, after the header when asked. False when a
 // write did not reach the stream.
-bool WriteRows(std::FILE* stream, const TDirectoryStore& store, TRecordNumbers records,
-               TListFormat format, bool header);
+bool WriteRows(std::FILE* stream, const TDirectoryStore& store, TRecordNumbers records, TListFormat format,
+               bool header);

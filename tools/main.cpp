@@ -1,6 +1,4 @@
 // phonebook-cli: the browser's command-line companion.
 #include "tools/cli.h"
 
-int main(int argc, char** argv) {
-    return RunCli(argc, argv);
-}
+int main(int argc, char** argv) { return RunCli(argc, argv); }

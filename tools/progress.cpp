@@ -12,9 +12,7 @@ constexpr auto kEvery = std::chrono::milliseconds(200);
 
 TProgress::TProgress() : terminal_(::isatty(STDERR_FILENO) == 1), start_(TClock::now()), last_(start_) {}
 
-TProgress::~TProgress() {
-    Done();
-}
+TProgress::~TProgress() { Done(); }
 
 void TProgress::Show(const std::string& text) {
     if (!terminal_)

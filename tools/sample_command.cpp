@@ -35,12 +35,16 @@ public:
     // True with probability percent / 100.
     bool Percent(std::uint32_t percent) { return Below(100) < percent; }
     // 0 to n - 1, the small ones much more often: common surnames, big streets.
-    std::uint32_t Skewed(std::uint32_t n) { return static_cast<std::uint32_t>(std::uint64_t{Below(n)} * Below(n) / n); }
+    std::uint32_t Skewed(std::uint32_t n) {
+        return static_cast<std::uint32_t>(std::uint64_t{Below(n)} * Below(n) / n);
+    }
 
 private:
     std::uint64_t state_;
 };
 
+// The name tables keep the rows a reader scans.
+// clang-format off
 // Masculine forms; the feminine form follows the ending (-ов/-ев/-ин: +а, -ский/-цкий/-ой: -ая),
 // and the others (-енко, -ук, -их, -ых, -ич) serve both.
 constexpr std::string_view kSurnames[] = {
@@ -171,6 +175,8 @@ constexpr TStreetKind kStreetKinds[] = {
     {"проезд", 1, 6}, {"тупик", 1, 3}, {"ш.", 2, 1},
 };
 
+// clang-format on
+
 constexpr std::size_t kStreetCount = 1000;
 constexpr std::int16_t kFirstPostIndex = 24001;  // the city's post offices, 24001 to 24040
 constexpr std::uint32_t kPostOffices = 40;
@@ -195,8 +201,8 @@ const TStreetKind& PickKind(TRandom& rnd) {
 
 struct TStreet {
     std::string Name;
-    std::uint32_t Houses;    // houses numbered 1 to Houses
-    bool Private;            // small private houses: no apartments
+    std::uint32_t Houses;  // houses numbered 1 to Houses
+    bool Private;          // small private houses: no apartments
     std::int16_t PostIndex;
 };
 
@@ -256,7 +262,8 @@ public:
         }
         const std::size_t persons = 2 * std::size(kSurnames) * initials_.size() * initials_.size();
         const std::size_t organisations = (std::size(kQuotedKinds) * std::size(kWords)) +
-                                          std::size(kNumberedKinds) * kMaxNumber + std::size(kCityOrganisations);
+                                          std::size(kNumberedKinds) * kMaxNumber +
+                                          std::size(kCityOrganisations);
         offsets_.assign(persons + organisations, -1);
     }
 
@@ -280,9 +287,8 @@ public:
         std::uint32_t what = rnd.Below(10);
         if (what < 6) {
             std::uint32_t kind = rnd.Below(std::size(kQuotedKinds)), word = rnd.Below(std::size(kWords));
-            return Offset(key + kind * std::size(kWords) + word, [&] {
-                return Cp1251(kQuotedKinds[kind]) + " \"" + Cp1251(kWords[word]) + "\"";
-            });
+            return Offset(key + kind * std::size(kWords) + word,
+                          [&] { return Cp1251(kQuotedKinds[kind]) + " \"" + Cp1251(kWords[word]) + "\""; });
         }
         key += std::size(kQuotedKinds) * std::size(kWords);
         if (what < 9) {
@@ -312,7 +318,7 @@ private:
 
     std::string& names_;
     std::vector<std::string> surnames_[2];
-    std::vector<std::string> initials_;     // each letter once, so that one name has one key
+    std::vector<std::string> initials_;       // each letter once, so that one name has one key
     std::vector<std::uint32_t> initialDraw_;  // letters repeated by their weight
     std::vector<std::int32_t> offsets_;
 };
@@ -333,8 +339,9 @@ TDirectoryImage MakeCity(std::int64_t count, std::uint64_t seed) {
     TDirectoryImage image;
     std::vector<TStreet> streets = MakeStreets(rnd);
     // Numbered in the street list's order, as build numbers them, so the dialog's list is alphabetical.
-    std::stable_sort(streets.begin(), streets.end(),
-                     [](const TStreet& a, const TStreet& b) { return CompareStreetLines(a.Name, b.Name) < 0; });
+    std::stable_sort(streets.begin(), streets.end(), [](const TStreet& a, const TStreet& b) {
+        return CompareStreetLines(a.Name, b.Name) < 0;
+    });
     for (const TStreet& s : streets)
         image.Streets.push_back(s.Name);
 

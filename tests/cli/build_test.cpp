@@ -2,8 +2,8 @@
 // use, the round trip through export, the CSV's other dialects, and the five files replaced whole.
 #include "cli_run.h"
 #include "directory/directory_store.h"
-#include "support/directory_fixture.h"
 #include "directory/win1251.h"
+#include "support/directory_fixture.h"
 #include "tools/csv_directory.h"
 
 #include <gtest/gtest.h>
@@ -46,14 +46,13 @@ TRun Build(const fs::path& out, const std::string& csv, std::vector<std::string>
 }
 
 // Quoted fields, Cyrillic, repeated phones, names and streets, streets in mixed case and with Ё.
-const std::string kCity = kHeader +
-                          "33-33-33,\"Иванов, Иван И.\",Ленина ул.,33-а,5,14\n"
-                          "11-11-11,\"Ёжиков \"\"младший\"\"\",\"Мира, пр-т\",2,,\n"
-                          "22-22-22,Ежов А.А.,ленина ул.,10,3,-14\n"
-                          "11-11-11,Ежов А.А.,Ёлочная ул.,1,1,1\n"
-                          "44-44-44,\"Иванов, Иван И.\",Елочная ул.,7,,\n"
-                          "11-11-11,Абрамов\tБ.,Ленина ул.,33,2,14\n"
-                          "20-00-00,Петров П.,Ёлочная ул.,1-Б,4,2\n";
+const std::string kCity = kHeader + "33-33-33,\"Иванов, Иван И.\",Ленина ул.,33-а,5,14\n"
+                                    "11-11-11,\"Ёжиков \"\"младший\"\"\",\"Мира, пр-т\",2,,\n"
+                                    "22-22-22,Ежов А.А.,ленина ул.,10,3,-14\n"
+                                    "11-11-11,Ежов А.А.,Ёлочная ул.,1,1,1\n"
+                                    "44-44-44,\"Иванов, Иван И.\",Елочная ул.,7,,\n"
+                                    "11-11-11,Абрамов\tБ.,Ленина ул.,33,2,14\n"
+                                    "20-00-00,Петров П.,Ёлочная ул.,1-Б,4,2\n";
 
 TEST(BuildOrderTest, FileOrderByPhoneStreetsAlphabeticalNamesInOrderOfFirstUse) {
     TTempDir dir;
@@ -86,7 +85,8 @@ TEST(BuildOrderTest, FileOrderByPhoneStreetsAlphabeticalNamesInOrderOfFirstUse) 
     ASSERT_EQ(Build(dir / "reversed", reversed).Exit, 0);
     EXPECT_EQ(ReadBytes(dir / "reversed" / "Address.dbs"), ReadBytes(dir / "out" / "Address.dbs"));
     r = Cli({"find", "--dir", (dir / "reversed").string(), "--phone", "0"});
-    EXPECT_EQ(Phones(r.Out), (std::vector<std::string>{"111111", "111111", "111111", "200000", "222222", "333333", "444444"}));
+    EXPECT_EQ(Phones(r.Out), (std::vector<std::string>{"111111", "111111", "111111", "200000", "222222",
+                                                       "333333", "444444"}));
     EXPECT_EQ(Lines(r.Out)[0], "111111\tАБРАМОВ Б.\tЛенина ул.\t33\t2\t14");
 
     // sample numbers its streets in the same order.
@@ -111,11 +111,11 @@ TEST(BuildOrderTest, FileOrderByPhoneStreetsAlphabeticalNamesInOrderOfFirstUse) 
 TEST(BuildOrderTest, TextsWrittenDifferentlyButStoredAlikeAreStoredOnce) {
     TTempDir dir;
     ASSERT_EQ(Build(dir / "mixed", kHeader + "3,петров п.,Мира\tул.,2а,1,1\n1,ПЕТРОВ П.,Мира ул.,2А,1,1\n"
-                                              "2,Петров\tП.,Мира\tул.,2а,1,1\n")
+                                             "2,Петров\tП.,Мира\tул.,2а,1,1\n")
                   .Exit,
               0);
     ASSERT_EQ(Build(dir / "alike", kHeader + "3,ПЕТРОВ П.,Мира ул.,2А,1,1\n1,ПЕТРОВ П.,Мира ул.,2А,1,1\n"
-                                              "2,ПЕТРОВ П.,Мира ул.,2А,1,1\n")
+                                             "2,ПЕТРОВ П.,Мира ул.,2А,1,1\n")
                   .Exit,
               0);
     EXPECT_EQ(FiveFiles(dir / "mixed"), FiveFiles(dir / "alike"));
@@ -183,7 +183,8 @@ TEST(BuildDialectTest, SemicolonsWindows1251AndStandardInput) {
 
 // A CSV read piece by piece, cut anywhere, reads as the whole text does.
 TEST(BuildDialectTest, PiecesCutAnywhereReadAsTheWhole) {
-    const std::string text = "\xEF\xBB\xBF" + kCity + "1,\"broken\"x,S,1,1,1\n12,\"two\nlines\",S,1,1,1\r\n7,A,S,1,1,1";
+    const std::string text =
+        "\xEF\xBB\xBF" + kCity + "1,\"broken\"x,S,1,1,1\n12,\"two\nlines\",S,1,1,1\r\n7,A,S,1,1,1";
     const TCsvDirectory whole = ParseDirectoryCsv(text);
     ASSERT_EQ(whole.Errors.size(), 1u);
     EXPECT_EQ(whole.Errors[0].Line, 9);
@@ -256,8 +257,8 @@ TEST(BuildCommitTest, OtherFilesStayAndPlainFilesGiveWayToTheNewSet) {
         EXPECT_EQ(r.Err, "");  // no progress when stderr is not a terminal
         EXPECT_EQ(FiveFiles(out), FiveFiles(dir / "new"));
         EXPECT_EQ(ReadBytes(out / "notes.txt"), "the user's own file");
-        EXPECT_EQ(Entries(out), (std::vector<std::string>{"Address.dbd", "Address.dbn", "Address.dbs", "Address.iad",
-                                                          "Address.ina", "notes.txt"}));
+        EXPECT_EQ(Entries(out), (std::vector<std::string>{"Address.dbd", "Address.dbn", "Address.dbs",
+                                                          "Address.iad", "Address.ina", "notes.txt"}));
         // The browser opens the bare names in its current folder: they load the new set.
         TRun found = Cli({"find", "--count", "--phone", "55-55-55"}, out);
         EXPECT_EQ(found.Exit, 0) << found.Err;
@@ -277,7 +278,8 @@ TEST(BuildCommitTest, AKillAtAnyMomentLeavesTheOldSetOrTheNewOneWhole) {
     ASSERT_EQ(Cli({"build", "--out", (dir / "old").string(), (dir / "old.csv").string()}).Exit, 0);
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(Cli({"build", "--out", (dir / "new").string(), (dir / "new.csv").string()}).Exit, 0);
-    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
     const std::vector<std::string> oldSet = FiveFiles(dir / "old"), newSet = FiveFiles(dir / "new");
 
     int sawOld = 0, sawNew = 0;
@@ -289,8 +291,9 @@ TEST(BuildCommitTest, AKillAtAnyMomentLeavesTheOldSetOrTheNewOneWhole) {
         const auto delay = std::chrono::microseconds(random() % (took.count() * 13 / 10 + 1));
 
         const std::string outArg = out.string(), csvArg = (dir / "new.csv").string();
-        std::vector<char*> argv{const_cast<char*>(PHONEBOOK_CLI), const_cast<char*>("build"), const_cast<char*>("--out"),
-                                const_cast<char*>(outArg.c_str()), const_cast<char*>(csvArg.c_str()), nullptr};
+        std::vector<char*> argv{const_cast<char*>(PHONEBOOK_CLI),  const_cast<char*>("build"),
+                                const_cast<char*>("--out"),        const_cast<char*>(outArg.c_str()),
+                                const_cast<char*>(csvArg.c_str()), nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -365,10 +368,11 @@ TEST(BuildCommitTest, AKillAtEachFileSystemCallLeavesTheOldSetOrTheNewOneWhole) 
                                  "unlinkat", "rmdir", "chmod", "flock"}) {
             for (int n = 1;; ++n) {
                 OldSet(out, dir / "old", plain);
-                TRun r = RunProgram(strace, {"-f", "-qq", "-o", "/dev/null", "-E", tracedOptions, "-e",
-                                             std::string("trace=") + call, "-e",
-                                             std::string("inject=") + call + ":signal=KILL:when=" + std::to_string(n),
-                                             PHONEBOOK_CLI, "build", "--out", out.string(), (dir / "new.csv").string()});
+                TRun r = RunProgram(
+                    strace,
+                    {"-f", "-qq", "-o", "/dev/null", "-E", tracedOptions, "-e", std::string("trace=") + call,
+                     "-e", std::string("inject=") + call + ":signal=KILL:when=" + std::to_string(n),
+                     PHONEBOOK_CLI, "build", "--out", out.string(), (dir / "new.csv").string()});
                 const std::vector<std::string> now = FiveFiles(out);
                 EXPECT_TRUE(now == oldSet || now == newSet)
                     << "a mix after a kill at " << call << " #" << n << (plain ? " over plain files" : "");
@@ -400,7 +404,8 @@ TEST(BuildProgressTest, ShownOnATerminalOnceABuildRunsLong) {
         ::dup2(toChild[0], STDIN_FILENO);
         ::close(toChild[0]);
         ::close(toChild[1]);
-        ::execl(PHONEBOOK_CLI, PHONEBOOK_CLI, "build", "--out", outArg.c_str(), "-", static_cast<char*>(nullptr));
+        ::execl(PHONEBOOK_CLI, PHONEBOOK_CLI, "build", "--out", outArg.c_str(), "-",
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(toChild[0]);
@@ -408,7 +413,8 @@ TEST(BuildProgressTest, ShownOnATerminalOnceABuildRunsLong) {
     const std::size_t half = csv.find('\n', csv.size() / 2) + 1;
     EXPECT_EQ(::write(toChild[1], csv.data(), half), static_cast<ssize_t>(half));
     std::this_thread::sleep_for(std::chrono::milliseconds(1300));
-    EXPECT_EQ(::write(toChild[1], csv.data() + half, csv.size() - half), static_cast<ssize_t>(csv.size() - half));
+    EXPECT_EQ(::write(toChild[1], csv.data() + half, csv.size() - half),
+              static_cast<ssize_t>(csv.size() - half));
     ::close(toChild[1]);
     std::string shown;
     char buffer[4096];

@@ -1,7 +1,7 @@
+#include "cli_run.h"
 #include "directory/directory_store.h"
 #include "directory/record_text.h"
 #include "directory/win1251.h"
-#include "cli_run.h"
 #include "support/directory_fixture.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +48,9 @@ TEST_F(FindTest, ExitCodesAndMessages) {
     };
     const Case cases[] = {
         {{"--phone", "22-22-22"},
-         "222222\tПЕТРОВА А. С.\tМира пр-т\t2\t-1\t15\n", "", 0},  // a control byte shows as a space
+         "222222\tПЕТРОВА А. С.\tМира пр-т\t2\t-1\t15\n",
+         "",
+         0},  // a control byte shows as a space
         {{"--phone", "12-34-56"}, "", kNotFound, 1},
         {{"--count", "--name", "ИВАН"}, "2\n", "", 0},
         {{"--count", "--name", "СИДОР"}, "0\n", kNotFound, 1},
@@ -69,10 +71,10 @@ TEST_F(FindTest, ExitCodesAndMessages) {
 
 TEST_F(FindTest, BadUsageIsExitTwo) {
     const std::vector<std::vector<std::string>> cases = {
-        {"find", "--dir", Dir()},                                 // no query
-        {"find", "--phone", "0", "--name", "А"},                  // two queries
-        {"find", "--name", "А", "--house", "2"},                  // a house without a street
-        {"find", "--phone", "0", "--order", "street"},            // no such order
+        {"find", "--dir", Dir()},                       // no query
+        {"find", "--phone", "0", "--name", "А"},        // two queries
+        {"find", "--name", "А", "--house", "2"},        // a house without a street
+        {"find", "--phone", "0", "--order", "street"},  // no such order
         {"frobnicate"},
     };
     for (const auto& args : cases) {
@@ -111,27 +113,46 @@ TEST_F(FindTest, FolderErrorsLoadErrorsAndTheNewRules) {
     };
     const Case cases[] = {
         // A folder that is not there, or not a folder: nothing is loaded, nothing printed.
-        {{"find", "--dir", Dir() + "/nowhere", "--phone", "0"}, "", "No such folder: " + Dir() + "/nowhere\n", 2},
-        {{"find", "--dir", Dir() + "/plain.txt", "--count", "--phone", "0"}, "",
-         "Not a folder: " + Dir() + "/plain.txt\n", 2},
+        {{"find", "--dir", Dir() + "/nowhere", "--phone", "0"},
+         "",
+         "No such folder: " + Dir() + "/nowhere\n",
+         2},
+        {{"find", "--dir", Dir() + "/plain.txt", "--count", "--phone", "0"},
+         "",
+         "Not a folder: " + Dir() + "/plain.txt\n",
+         2},
         {{"streets", "--dir", Dir() + "/nowhere"}, "", "No such folder: " + Dir() + "/nowhere\n", 2},
         {{"export", "--dir", Dir() + "/nowhere"}, "", "No such folder: " + Dir() + "/nowhere\n", 2},
         // A load error: the search runs, prints as before, and the exit code is 2.
-        {{"find", "--dir", part + "/", "--count", "--phone", "0"}, "5\n", "Cannot open file " + part + "/Address.dbs.\n", 2},
-        {{"find", "--dir", part, "--phone", "12-34-56"}, "",
-         "Cannot open file " + part + "/Address.dbs.\n" + kNotFound, 2},
-        {{"streets", "--dir", part}, "",
-         "Cannot open file " + part + "/Address.dbs.\nNo streets in " + part + "/Address.dbs\n", 2},
+        {{"find", "--dir", part + "/", "--count", "--phone", "0"},
+         "5\n",
+         "Cannot open file " + part + "/Address.dbs.\n",
+         2},
+        {{"find", "--dir", part, "--phone", "12-34-56"},
+         "",
+         "Cannot open file " + part + "/Address.dbs.\n" + kNotFound,
+         2},
+        {{"streets", "--dir", part},
+         "",
+         "Cannot open file " + part + "/Address.dbs.\nNo streets in " + part + "/Address.dbs\n",
+         2},
         // Streets ignore case, letters of Windows-1251 one to one.
         {{"find", "--dir", Dir(), "--count", "--street", "ленина УЛ."}, "4\n", "", 0},
         {{"find", "--dir", Dir(), "--count", "--street", "мИРА ПР-Т", "--house", "2"}, "1\n", "", 0},
-        {{"find", "--dir", Dir(), "--street", "ени"}, "", "Unknown street: ени\nStreets that contain it: Ленина ул.\n", 2},
+        {{"find", "--dir", Dir(), "--street", "ени"},
+         "",
+         "Unknown street: ени\nStreets that contain it: Ленина ул.\n",
+         2},
         // --header: also when nothing matches; --count prints only the number in every format.
         {{"find", "--dir", Dir(), "--header", "--phone", "12-34-56"}, header, kNotFound, 1},
         {{"find", "--dir", Dir(), "--header", "--format", "csv", "--phone", "12-34-56"},
-         "phone,name,street,house,kvart,index\n", kNotFound, 1},
-        {{"find", "--dir", Dir(), "--header", "--phone", "44-44-44"}, header + "444444\tЁЖИКОВ П.П.\tЛенина ул.\t33-А\t7\t14\n",
-         "", 0},
+         "phone,name,street,house,kvart,index\n",
+         kNotFound,
+         1},
+        {{"find", "--dir", Dir(), "--header", "--phone", "44-44-44"},
+         header + "444444\tЁЖИКОВ П.П.\tЛенина ул.\t33-А\t7\t14\n",
+         "",
+         0},
         {{"find", "--dir", Dir(), "--count", "--header", "--format", "csv", "--name", "ИВАН"}, "2\n", "", 0},
         {{"find", "--dir", Dir(), "--count", "--format", "json", "--name", "ИВАН"}, "2\n", "", 0},
         // The streets command: numbered lines, those containing the text ignoring case, or none.
@@ -198,11 +219,15 @@ TEST_F(FindTest, EachKindInEachOrder) {
          {"111111", "333333", "444444", "555555"},
          {"444444", "111111", "555555", "333333"},
          {"333333", "555555", "111111", "444444"}},
-        {{"--street-number", "1", "--house", "33-а"}, {"111111", "444444"}, {"444444", "111111"}, {"111111", "444444"}},
+        {{"--street-number", "1", "--house", "33-а"},
+         {"111111", "444444"},
+         {"444444", "111111"},
+         {"111111", "444444"}},
         {{"--street-number", "1", "--house", "33-А", "--kvart", "7"}, {"444444"}, {"444444"}, {"444444"}},
     };
     for (const Case& c : cases) {
-        for (const auto& [order, expected] : {std::pair{"phone", &c.phone}, {"name", &c.name}, {"address", &c.address}}) {
+        for (const auto& [order, expected] :
+             {std::pair{"phone", &c.phone}, {"name", &c.name}, {"address", &c.address}}) {
             std::vector<std::string> args{"find", "--dir", Dir(), "--order", order};
             args.insert(args.end(), c.query.begin(), c.query.end());
             TRun r = Cli(args);
@@ -247,14 +272,13 @@ TEST(CliTest, HelpForEachSubcommandAndVersion) {
 
 TEST(BuildTest, WritesWhatTheStoreLoadsAndFindSearches) {
     TTempDir dir;
-    WriteBytes(dir / "city.csv",
-               "phone,name,street,house,kvart,index\n"
-               "12-34-56,\"Иванов, Иван И.\",Ленина ул.,33-а,5,14\n"
-               "654321,\"Ёжиков \"\"младший\"\"\",\"Мира пр-т\",2,,\n"
-               "\n"
-               "22-22-22,Ежов А.А.,Ленина ул.,10,3,-14\n"
-               "33-33-33,\"Иванов, Иван И.\",\"Ленина ул.\",33,1,14\n"
-               "44-44-44,Евдокимова Е.,Ленина ул.,2,3,14\n");
+    WriteBytes(dir / "city.csv", "phone,name,street,house,kvart,index\n"
+                                 "12-34-56,\"Иванов, Иван И.\",Ленина ул.,33-а,5,14\n"
+                                 "654321,\"Ёжиков \"\"младший\"\"\",\"Мира пр-т\",2,,\n"
+                                 "\n"
+                                 "22-22-22,Ежов А.А.,Ленина ул.,10,3,-14\n"
+                                 "33-33-33,\"Иванов, Иван И.\",\"Ленина ул.\",33,1,14\n"
+                                 "44-44-44,Евдокимова Е.,Ленина ул.,2,3,14\n");
     TRun r = Cli({"build", "--out", (dir / "out").string(), (dir / "city.csv").string()});
     ASSERT_EQ(r.Exit, 0) << r.Err;
 
@@ -294,12 +318,12 @@ TEST(BuildTest, RefusesWithLineNumbersAndWritesNothing) {
                "12-34-56,Иванов И.И.,Ленина ул.,1,1,1\r\n"
                "12-3x-56,Петров П.П.,Ленина ул.,1,1,1\r\n"        // 3: not a number
                "\"654321\",\"Сидоров\n С.С.\",Мира пр-т,1,1,1\n"  // 4-5: a good line across two
-               "111111,日本,Ленина ул.,1,1,1\n"                    // 6: not Windows-1251
-               "111111,А,Ленина ул.,1234567890,1,1\n"              // 7: house over 9 bytes
-               "111111,А,Ленина ул.,1,32768,1\n"                   // 8: apartment outside 16 bits
-               "111111,А,Ленина ул.,1,1,-32769\n"                  // 9: index outside 16 bits
-               "111111,А,Ленина ул.,1,1\n"                         // 10: five fields
-               "111111,А,\"Лен\"ина,1,1,1\n");                     // 11: broken quoting
+               "111111,日本,Ленина ул.,1,1,1\n"                   // 6: not Windows-1251
+               "111111,А,Ленина ул.,1234567890,1,1\n"             // 7: house over 9 bytes
+               "111111,А,Ленина ул.,1,32768,1\n"                  // 8: apartment outside 16 bits
+               "111111,А,Ленина ул.,1,1,-32769\n"                 // 9: index outside 16 bits
+               "111111,А,Ленина ул.,1,1\n"                        // 10: five fields
+               "111111,А,\"Лен\"ина,1,1,1\n");                    // 11: broken quoting
     // An earlier directory in the folder stays exactly as it was.
     fs::create_directories(dir / "out");
     WriteDirectory(dir / "out", {{1, "A", 1, "1", 1, 1}}, {"S"}, std::vector<std::int32_t>{0},
@@ -309,7 +333,8 @@ TEST(BuildTest, RefusesWithLineNumbersAndWritesNothing) {
     TRun r = Cli({"build", "--out", (dir / "out").string(), csv});
     EXPECT_EQ(r.Exit, 1);
     for (int line : {3, 6, 7, 8, 9, 10, 11})
-        EXPECT_NE(r.Err.find(csv + ":" + std::to_string(line) + ":"), std::string::npos) << line << "\n" << r.Err;
+        EXPECT_NE(r.Err.find(csv + ":" + std::to_string(line) + ":"), std::string::npos) << line << "\n"
+                                                                                         << r.Err;
     for (int line : {2, 4, 5})
         EXPECT_EQ(r.Err.find(csv + ":" + std::to_string(line) + ":"), std::string::npos) << line;
     EXPECT_EQ(ReadBytes(dir / "out" / "Address.dbd"), before);
@@ -334,9 +359,14 @@ TEST(HostileMessages, QuotedInputIsEscapedAndCut) {
     const std::string cut = std::string(60, '7') + "…";
     const std::string csv = (dir / "hostile.csv").string();
     WriteBytes(csv, "phone,name,street,house,kvart,index\n"
-                    "1" + esc + ",А,Ленина ул.,1,1,1\n"
-                    "1,А,Ленина ул.," + huge + ",1,1\n"
-                    "1,А,Ленина ул.,1,1," + huge.substr(0, 100'000) + "x\n");
+                    "1" +
+                        esc +
+                        ",А,Ленина ул.,1,1,1\n"
+                        "1,А,Ленина ул.," +
+                        huge +
+                        ",1,1\n"
+                        "1,А,Ленина ул.,1,1," +
+                        huge.substr(0, 100'000) + "x\n");
     WriteDirectory(dir.Path(), {{1, "A", 1, "1", 1, 1}}, {"S"});
     const std::string build[] = {"build", "--out", (dir / "out").string(), csv};
     struct Case {
@@ -347,12 +377,14 @@ TEST(HostileMessages, QuotedInputIsEscapedAndCut) {
         {{std::begin(build), std::end(build)}, ":3: the house \"" + cut + "\" is longer than 9 bytes"},
         {{std::begin(build), std::end(build)}, ":4: the index \"" + cut + "\" is not a number"},
         {{"find", "--dir", dir.Path().string(), "--street", esc}, "Unknown street: " + escShown + "\n"},
-        {{"find", "--dir", dir.Path().string(), "--phone", "1" + esc}, "'1" + escShown + "' is not a valid integer value.\n"},
+        {{"find", "--dir", dir.Path().string(), "--phone", "1" + esc},
+         "'1" + escShown + "' is not a valid integer value.\n"},
         {{"find", "--dir", dir.Path().string(), "--street-number", "1", "--kvart", huge.substr(0, 100'000)},
          "'" + cut + "' is not a valid integer value.\n"},
         {{"find", "--dir", dir.Path().string(), "--phone", "1", esc}, escShown},
         {{"find", "--dir", dir.Path().string(), "--phone", "1", huge.substr(0, 100'000)}, cut},
-        {{"find", "--dir", dir.Path().string() + esc, "--phone", "1"}, "No such folder: " + dir.Path().string() + escShown},
+        {{"find", "--dir", dir.Path().string() + esc, "--phone", "1"},
+         "No such folder: " + dir.Path().string() + escShown},
         {{"streets", "--dir", dir.Path().string(), esc}, "No street contains: " + escShown},
         {{"fnd" + esc}, escShown},
         {{"find", "--phone", "1", "--" + esc}, escShown},
@@ -386,16 +418,20 @@ TEST(CheckTest, SoundAndEachKindOfBreak) {
     std::memset(noNul.data() + 24 + 8, 'X', 10);  // record 1's house
     const Break breaks[] = {
         {"Address.dbd", records + "xy", "not a multiple of 24"},
-        {"Address.dbd", RecordBytes({MakeRecord(1, 0, "1", 1, 1, 1), MakeRecord(2, 99, "1", 1, 1, 1),
-                                     MakeRecord(3, -1, "1", 1, 1, 1)}),
+        {"Address.dbd",
+         RecordBytes({MakeRecord(1, 0, "1", 1, 1, 1), MakeRecord(2, 99, "1", 1, 1, 1),
+                      MakeRecord(3, -1, "1", 1, 1, 1)}),
          "name offsets outside Address.dbn: 2 (records 1 (offset 99), 2 (offset -1))"},
-        {"Address.dbn", std::string("A\0B", 3), "names without a NUL before the end of Address.dbn: 1 (records 1"},
+        {"Address.dbn", std::string("A\0B", 3),
+         "names without a NUL before the end of Address.dbn: 1 (records 1"},
         {"Address.dbd", noNul, "houses without a NUL in their 10 bytes: 1 (records 1)"},
         {"Address.dbs", "S\r\n", "street numbers without a line in Address.dbs: 1 (records 1 (street 2))"},
         {"Address.iad", IndexBytes({0, 2}), "Address.iad: 8 bytes, 12 expected"},
-        {"Address.ina", IndexBytes({0, 3, -1}), "Address.ina: entries outside 0 to 2: 2 (positions 1 (entry 3), 2 (entry -1))"},
+        {"Address.ina", IndexBytes({0, 3, -1}),
+         "Address.ina: entries outside 0 to 2: 2 (positions 1 (entry 3), 2 (entry -1))"},
         {"Address.ina", IndexBytes({0, 0, 1}), "Address.ina: records repeated in the order: 1 (records 0)"},
-        {"Address.iad", IndexBytes({2, 2, 2}), "Address.iad: records missing from the order: 2 (records 0, 1)"},
+        {"Address.iad", IndexBytes({2, 2, 2}),
+         "Address.iad: records missing from the order: 2 (records 0, 1)"},
     };
     for (const Break& b : breaks) {
         const std::string good = ReadBytes(dir / b.file);
@@ -423,7 +459,8 @@ TEST(CheckTest, ARecordNamedManyTimesIsRepeatedNotMissing) {
     WriteDirectory(dir.Path(), entries, {"S"}, byAddress, byName);
     TRun r = Cli({"check", dir.Path().string()});
     EXPECT_EQ(r.Exit, 1);
-    EXPECT_NE(r.Out.find("Address.ina: records repeated in the order: 1 (records 0)\n"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("Address.ina: records repeated in the order: 1 (records 0)\n"), std::string::npos)
+        << r.Out;
     EXPECT_NE(r.Out.find("Address.ina: records missing from the order: 255 (records 2, 3, 4, 5, 6, ...)\n"),
               std::string::npos)
         << r.Out;
@@ -442,7 +479,8 @@ TEST(CheckTest, FilesWithoutAFindableEndAndTooManyRecords) {
         fs::create_symlink("/proc/version", dir / file);
         TRun r = Cli({"check", dir.Path().string()});
         EXPECT_EQ(r.Exit, 1) << file;
-        EXPECT_NE(r.Out.find(std::string(file) + ": cannot be read: its end cannot be found"), std::string::npos)
+        EXPECT_NE(r.Out.find(std::string(file) + ": cannot be read: its end cannot be found"),
+                  std::string::npos)
             << r.Out;
         EXPECT_EQ(r.Out.find("-1"), std::string::npos) << r.Out;
         fs::remove(dir / file);

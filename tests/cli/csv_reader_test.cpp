@@ -41,9 +41,28 @@ TEST(CsvReader, TenMegabyteFieldsAreReadWhole) {
 // byte at a time goes to libcsv nearly whole. Both read random lines of quotes, CRs, delimiters,
 // NULs, blanks, repeated and misspelled texts alike: the same records, lines and messages.
 TEST(CsvReader, LinesSplitWithoutLibcsvReadAsLibcsvReadsThem) {
-    const std::string fields[] = {"",       "1",     "12-34", "x1",      "иванов", "ИВАНОВ", "Ёж",    " ",
-                                  "\"q\"", "\"a,b\"", "\"x\ny\"", "\"a\nb,c\nd\"", "x\"y",  "\"\"",     "a\tb",   "33-а",  "1234567890",
-                                  "-5",     ";",     "\xD0",  std::string("\0z", 2), "\xF0\x9F\x98\x80"};
+    const std::string fields[] = {"",
+                                  "1",
+                                  "12-34",
+                                  "x1",
+                                  "иванов",
+                                  "ИВАНОВ",
+                                  "Ёж",
+                                  " ",
+                                  "\"q\"",
+                                  "\"a,b\"",
+                                  "\"x\ny\"",
+                                  "\"a\nb,c\nd\"",
+                                  "x\"y",
+                                  "\"\"",
+                                  "a\tb",
+                                  "33-а",
+                                  "1234567890",
+                                  "-5",
+                                  ";",
+                                  "\xD0",
+                                  std::string("\0z", 2),
+                                  "\xF0\x9F\x98\x80"};
     const std::string ends[] = {"\n", "\n", "\n", "\r\n", "\r", "\r\r\n", ",\n", "\n\n"};
     std::mt19937 random(11);
     for (int round = 0; round < 300; ++round) {
@@ -56,7 +75,8 @@ TEST(CsvReader, LinesSplitWithoutLibcsvReadAsLibcsvReadsThem) {
             for (int f = 0; f < count; ++f) {
                 if (f > 0)
                     text += delimiter;
-                text += f == 0 && random() % 2 ? std::to_string(random() % 1000) : fields[random() % std::size(fields)];
+                text += f == 0 && random() % 2 ? std::to_string(random() % 1000)
+                                               : fields[random() % std::size(fields)];
             }
             if (line + 1 < lines || random() % 2)
                 text += ends[random() % std::size(ends)];

@@ -24,7 +24,8 @@ std::string ExpectedDiff(const std::vector<std::string>& oldRows, const std::vec
         std::string text;
     };
     std::vector<TLine> lines;
-    auto unpaired = [&](const std::vector<std::string>& rows, const std::vector<std::string>& others, int side) {
+    auto unpaired = [&](const std::vector<std::string>& rows, const std::vector<std::string>& others,
+                        int side) {
         std::map<std::string, std::size_t> available, seen;
         for (const std::string& r : others)
             ++available[r];
@@ -53,7 +54,7 @@ const std::vector<std::string> kStreets = {Cp1251("Ленина ул."), Cp1251(
 TEST(DiffTest, ItselfNothingAChangedCopyEachChange) {
     TTempDir dir;
     const std::vector<TFixtureEntry> city = {
-        {111111, Cp1251("ИВАНОВ И.И."), 1, "1", 1, 14}, {222222, Cp1251("ПЕТРОВ П.П."), 2, "2", 2, 15},
+        {111111, Cp1251("ИВАНОВ И.И."), 1, "1", 1, 14},  {222222, Cp1251("ПЕТРОВ П.П."), 2, "2", 2, 15},
         {333333, Cp1251("СИДОРОВ С.С."), 3, "3", 3, 16}, {333333, Cp1251("СИДОРОВА А.А."), 3, "3", 4, 16},
         {444444, Cp1251("ЕЖОВ Е.Е."), 1, "4", 5, 14},
     };
@@ -75,11 +76,10 @@ TEST(DiffTest, ItselfNothingAChangedCopyEachChange) {
     WriteDirectory(dir / "new", changed, kStreets);
     r = Cli({"diff", (dir / "old").string(), (dir / "new").string()});
     EXPECT_EQ(r.Exit, 1);
-    EXPECT_EQ(r.Out,
-              "-\t222222\tПЕТРОВ П.П.\tМира пр-т\t2\t2\t15\n"
-              "+\t333333\tСИДОРОВ С.С.\tСадовая ул.\t3\t3\t16\n"
-              "-\t444444\tЕЖОВ Е.Е.\tЛенина ул.\t4\t5\t14\n"
-              "+\t444444\tЕЖОВ Е.Е.\tЛенина ул.\t4\t6\t14\n");
+    EXPECT_EQ(r.Out, "-\t222222\tПЕТРОВ П.П.\tМира пр-т\t2\t2\t15\n"
+                     "+\t333333\tСИДОРОВ С.С.\tСадовая ул.\t3\t3\t16\n"
+                     "-\t444444\tЕЖОВ Е.Е.\tЛенина ул.\t4\t5\t14\n"
+                     "+\t444444\tЕЖОВ Е.Е.\tЛенина ул.\t4\t6\t14\n");
     EXPECT_EQ(r.Out, ExpectedDiff(Listing(dir / "old"), Listing(dir / "new")));
     // The other way round: the signs swap.
     r = Cli({"diff", (dir / "new").string(), (dir / "old").string()});
@@ -94,7 +94,8 @@ TEST(DiffTest, ItselfNothingAChangedCopyEachChange) {
         std::string err;
     };
     const Case errors[] = {
-        {{"diff", (dir / "old").string(), (dir / "nowhere").string()}, "No such folder: " + (dir / "nowhere").string() + "\n"},
+        {{"diff", (dir / "old").string(), (dir / "nowhere").string()},
+         "No such folder: " + (dir / "nowhere").string() + "\n"},
         {{"diff", (dir / "part").string(), (dir / "old").string()},
          "Cannot open file " + (dir / "part").string() + "/Address.dbn.\n"},
         {{"diff", (dir / "old").string()}, "NEW is required"},
@@ -114,8 +115,12 @@ TEST(DiffTest, RandomEditionsPairAsThePlainRuleDoes) {
     auto entry = [&] {
         const char* names[] = {"А", "Б", "В"};
         std::int32_t phone = random() % 3 == 0 ? 500000 : 100000 + static_cast<std::int32_t>(random() % 8);
-        return TFixtureEntry{phone, Cp1251(names[random() % 3]), static_cast<std::int16_t>(1 + random() % 3),
-                             std::to_string(random() % 2), static_cast<std::int16_t>(random() % 2), 1};
+        return TFixtureEntry{phone,
+                             Cp1251(names[random() % 3]),
+                             static_cast<std::int16_t>(1 + random() % 3),
+                             std::to_string(random() % 2),
+                             static_cast<std::int16_t>(random() % 2),
+                             1};
     };
     for (int round = 0; round < 12; ++round) {
         TTempDir dir;

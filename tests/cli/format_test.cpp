@@ -72,15 +72,16 @@ TRows FromJson(const std::string& text) {
 
 TEST(FormatTest, CsvAndJsonReadBackAsTsv) {
     TTempDir dir;
-    WriteDirectory(dir.Path(),
-                   {
-                       {123456, Cp1251("ООО \"ГРАНИТ, И К\""), 1, Cp1251("33-А"), 5, 14},
-                       {-1, "back\\slash \"quoted\"", 2, "", -1, -32768},
-                       {7, std::string("tab\there\r\nline\x98\x7f", 17), 3, "1,2", 32767, 0},  // street 3 has no line
-                       {222222, Cp1251("ЁЖИКОВ П.П."), 1, "\"", 0, 1},
-                       {333333, "", 2, "10", 1, 2},
-                   },
-                   {Cp1251("Ленина ул."), Cp1251("Мира, пр-т \"Новый\"")});
+    WriteDirectory(
+        dir.Path(),
+        {
+            {123456, Cp1251("ООО \"ГРАНИТ, И К\""), 1, Cp1251("33-А"), 5, 14},
+            {-1, "back\\slash \"quoted\"", 2, "", -1, -32768},
+            {7, std::string("tab\there\r\nline\x98\x7f", 17), 3, "1,2", 32767, 0},  // street 3 has no line
+            {222222, Cp1251("ЁЖИКОВ П.П."), 1, "\"", 0, 1},
+            {333333, "", 2, "10", 1, 2},
+        },
+        {Cp1251("Ленина ул."), Cp1251("Мира, пр-т \"Новый\"")});
     const std::vector<std::string> query = {"find", "--dir", dir.Path().string(), "--phone", "0"};
     auto run = [&](std::vector<std::string> extra) {
         std::vector<std::string> args = query;
@@ -91,7 +92,8 @@ TEST(FormatTest, CsvAndJsonReadBackAsTsv) {
     };
     const TRows tsv = FromTsv(run({}));
     ASSERT_EQ(tsv.size(), 5u);
-    EXPECT_EQ(tsv[1], (std::vector<std::string>{"-1", "back\\slash \"quoted\"", "Мира, пр-т \"Новый\"", "", "-1", "-32768"}));
+    EXPECT_EQ(tsv[1], (std::vector<std::string>{"-1", "back\\slash \"quoted\"", "Мира, пр-т \"Новый\"", "",
+                                                "-1", "-32768"}));
     EXPECT_EQ(tsv[2][1], "tab here  line\xEF\xBF\xBD\x7f");  // control bytes as spaces, 0x98 as U+FFFD
     EXPECT_EQ(tsv[2][2], "");
 
@@ -106,12 +108,14 @@ TEST(FormatTest, CsvAndJsonReadBackAsTsv) {
     // With --header the first line names the columns, the rest is the same.
     TRows withHeader = FromCsv(run({"--format", "csv", "--header"}));
     ASSERT_FALSE(withHeader.empty());
-    EXPECT_EQ(withHeader.front(), (std::vector<std::string>{"phone", "name", "street", "house", "kvart", "index"}));
+    EXPECT_EQ(withHeader.front(),
+              (std::vector<std::string>{"phone", "name", "street", "house", "kvart", "index"}));
     withHeader.erase(withHeader.begin());
     EXPECT_EQ(withHeader, tsv);
     TRows tsvHeader = FromTsv(run({"--header"}));
     ASSERT_FALSE(tsvHeader.empty());
-    EXPECT_EQ(tsvHeader.front(), (std::vector<std::string>{"phone", "name", "street", "house", "kvart", "index"}));
+    EXPECT_EQ(tsvHeader.front(),
+              (std::vector<std::string>{"phone", "name", "street", "house", "kvart", "index"}));
     tsvHeader.erase(tsvHeader.begin());
     EXPECT_EQ(tsvHeader, tsv);
 

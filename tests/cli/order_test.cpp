@@ -14,15 +14,15 @@ TEST(OrderTest, RussianAlphabeticalAndNaturalHouseOrder) {
         const char* after;
     };
     const Pair names[] = {
-        {"АБРАМОВ", "ЁЛКИН"},          // Ё is not before А
-        {"ЁЛКИН", "ЖУКОВ"},            // but beside Е
-        {"ЁЖИКОВ", "ЕЖОВ"},            // weighing as Е
-        {"ЕЖ", "ЁЖ"},                  // and after Е only between otherwise equal texts
+        {"АБРАМОВ", "ЁЛКИН"},  // Ё is not before А
+        {"ЁЛКИН", "ЖУКОВ"},    // but beside Е
+        {"ЁЖИКОВ", "ЕЖОВ"},    // weighing as Е
+        {"ЕЖ", "ЁЖ"},          // and after Е only between otherwise equal texts
         {"ИВАНОВ И.И.", "ИВАНОВА А.А."},
         {"ЯКОВЛЕВ", "ЯКОВЛЕВА"},
-        {"1-Я ЛИНИЯ", "АВТОМИР"},       // signs and digits first
-        {"ZETA", "АЛЬФА"},             // Latin before Cyrillic
-        {"ааа", "ББ"},                 // case counts only between otherwise equal texts
+        {"1-Я ЛИНИЯ", "АВТОМИР"},  // signs and digits first
+        {"ZETA", "АЛЬФА"},         // Latin before Cyrillic
+        {"ааа", "ББ"},             // case counts only between otherwise equal texts
         {"ББ", "бб"},
     };
     for (const Pair& p : names) {
@@ -33,8 +33,9 @@ TEST(OrderTest, RussianAlphabeticalAndNaturalHouseOrder) {
     EXPECT_EQ(CompareCollated(Cp1251("ЁЖ"), Cp1251("ЁЖ")), 0);
 
     const Pair houses[] = {
-        {"2", "10"}, {"9", "33-А"}, {"33", "33-А"}, {"33-А", "33-Б"}, {"10-А", "11"}, {"", "1"},
-        {"02", "2"},  // equal value: told apart by their bytes, so the order is total
+        {"2", "10"},    {"9", "33-А"}, {"33", "33-А"}, {"33-А", "33-Б"},
+        {"10-А", "11"}, {"", "1"},     {"02", "2"},  // equal value: told apart by their bytes, so the order
+                                                     // is total
     };
     for (const Pair& p : houses) {
         std::string a = Cp1251(p.before), b = Cp1251(p.after);

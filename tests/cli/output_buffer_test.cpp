@@ -55,7 +55,8 @@ TEST(OutputBuffer, DecodesEveryByteAsTheCoreDoes) {
 TEST(OutputBuffer, EveryLengthAndAlignmentOfMixedText) {
     // Runs of printable ASCII, Cyrillic, control bytes and the three-byte characters (№, €, 0x98)
     // placed so that each starts at every offset of an eight-byte word.
-    const std::string pattern = std::string("12-34 ABCD") + "\xC0\xFF\xA8\xB8" + "\t\n" + "\xB9\x88\x98" + "xyz.";
+    const std::string pattern =
+        std::string("12-34 ABCD") + "\xC0\xFF\xA8\xB8" + "\t\n" + "\xB9\x88\x98" + "xyz.";
     TRecordingStream s;
     std::string expected;
     {

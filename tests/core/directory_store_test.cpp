@@ -12,9 +12,7 @@
 
 namespace {
 
-std::vector<std::int32_t> OrderOf(const TDirectoryStore& s) {
-    return {s.Order().begin(), s.Order().end()};
-}
+std::vector<std::int32_t> OrderOf(const TDirectoryStore& s) { return {s.Order().begin(), s.Order().end()}; }
 
 // Five records whose names, streets and phones tell them apart.
 class StoreTest : public ::testing::Test {
@@ -86,7 +84,9 @@ TEST_F(StoreTest, IndexFileFailuresKeepWhatTheFileDoesNotReplace) {
         {"short: two entries", IndexBytes({4, 3}), {4, 3, 2, 3, 4}},
         {"partial trailing entry ignored", IndexBytes({4, 3}) + std::string("\x01\x00", 2), {4, 3, 2, 3, 4}},
         {"longer: the first 4N bytes count", IndexBytes({4, 3, 2, 1, 0, 7, 8}), {4, 3, 2, 1, 0}},
-        {"entries outside 0..N-1 keep their position", IndexBytes({-1, 5, 2, 1, 2147483647}), {0, 1, 2, 1, 4}},
+        {"entries outside 0..N-1 keep their position",
+         IndexBytes({-1, 5, 2, 1, 2147483647}),
+         {0, 1, 2, 1, 4}},
         {"empty file", "", {0, 1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
@@ -183,7 +183,9 @@ TEST_F(StoreTest, FileWithoutAFindableEndIsAnOpenError) {
         const char* file;
         std::int32_t records;
         std::size_t names;
-    } cases[] = {{"Address.dbd", 0, 0}, {"Address.dbn", 5, 0}, {"Address.dbs", 5, ReadBytes(dir / "Address.dbn").size()}};
+    } cases[] = {{"Address.dbd", 0, 0},
+                 {"Address.dbn", 5, 0},
+                 {"Address.dbs", 5, ReadBytes(dir / "Address.dbn").size()}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         const std::string kept = ReadBytes(dir / c.file);
@@ -212,11 +214,11 @@ TEST(StoreInvariants, BrokenReferencesReadAsEmptyOrStayInsideTheData) {
     TTempDir dir;
     const std::string names("ABC\0DEF", 7);  // the last name has no NUL
     std::vector<TAddressRecord> records = {
-        MakeRecord(1, -5, "1", 0, 0, 0),        // offset before the names
-        MakeRecord(2, 7, "1", 0, 0, 3),         // offset at the end of the names
-        MakeRecord(3, 4, "0123456789", 0, 0, 1),// name runs to the end; house without NUL
-        MakeRecord(4, 3, "", 0, 0, -1),         // offset at a NUL: empty name
-        MakeRecord(5, 1, "33-A\0XYZ", 0, 0, 2), // house stops at its NUL
+        MakeRecord(1, -5, "1", 0, 0, 0),          // offset before the names
+        MakeRecord(2, 7, "1", 0, 0, 3),           // offset at the end of the names
+        MakeRecord(3, 4, "0123456789", 0, 0, 1),  // name runs to the end; house without NUL
+        MakeRecord(4, 3, "", 0, 0, -1),           // offset at a NUL: empty name
+        MakeRecord(5, 1, "33-A\0XYZ", 0, 0, 2),   // house stops at its NUL
     };
     WriteBytes(dir / "Address.dbd", RecordBytes(records));
     WriteBytes(dir / "Address.dbn", names);
@@ -268,7 +270,8 @@ TEST(RecordText, NumbersAsPrintfGivesThemAtEveryDigitCount) {
     std::vector<TAddressRecord> records;
     for (int v = -32768; v <= 32767; ++v) {
         const std::int32_t phone = phones[static_cast<std::size_t>(v + 32768) % phones.size()];
-        records.push_back(MakeRecord(phone, 0, "", static_cast<std::int16_t>(v), static_cast<std::int16_t>(-1 - v), 1));
+        records.push_back(
+            MakeRecord(phone, 0, "", static_cast<std::int16_t>(v), static_cast<std::int16_t>(-1 - v), 1));
     }
     WriteBytes(dir / "Address.dbd", RecordBytes(records));
     WriteBytes(dir / "Address.dbn", std::string("\0", 1));

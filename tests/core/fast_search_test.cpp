@@ -40,7 +40,8 @@ void ExpectSameAsRule(const std::string& names, const std::string& text, const s
     const TSearchCriteria criteria = NameCriteria(text);
     const TNameHits hits(names, TNameTest(criteria));
     for (std::int32_t o : OffsetsFor(names))
-        ASSERT_EQ(hits.Holds(o), RuleHolds(names, text, o)) << what << " text \"" << text << "\" offset " << o;
+        ASSERT_EQ(hits.Holds(o), RuleHolds(names, text, o))
+            << what << " text \"" << text << "\" offset " << o;
 }
 
 TEST(NameHits, TrickyNamesAgreeWithTheRule) {
@@ -50,7 +51,8 @@ TEST(NameHits, TrickyNamesAgreeWithTheRule) {
         std::string names;
         std::vector<std::string> texts;
     } cases[] = {
-        {"names sharing offsets, offsets into a name, no final NUL", shared,
+        {"names sharing offsets, offsets into a name, no final NUL",
+         shared,
          {"A", "ABC", "BCA", "CAB", "C", "CC", "ABCABC", "ABCABCA", std::string("C\0C", 3), "\0"}},
         {"text at both ends of the names", "XYZ...XYZ", {"XYZ", "X", "Z", "XYZ...XYZ", "XYZ...XYZ!"}},
         {"overlapping places", std::string("AAAA\0AAB\0", 9), {"AA", "AAA", "AAAA", "AAAAA", "AB"}},
@@ -101,8 +103,9 @@ protected:
         for (int i = 0; i < 5000; ++i) {
             const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
             const std::int32_t offset = pick(10) == 0 ? pick(100) - 50 : pick(static_cast<int>(names.size()));
-            records.push_back(MakeRecord(100 + pick(5), offset, houses[pick(6)], static_cast<std::int16_t>(pick(4) - 1),
-                                         0, static_cast<std::int16_t>(pick(4) - 1)));
+            records.push_back(MakeRecord(100 + pick(5), offset, houses[pick(6)],
+                                         static_cast<std::int16_t>(pick(4) - 1), 0,
+                                         static_cast<std::int16_t>(pick(4) - 1)));
         }
         // A phone that only a few records, close together, have: the walk of an order then turns
         // most positions away on the summary of the match map.

@@ -8,13 +8,9 @@
 
 namespace {
 
-std::vector<std::int32_t> ItemsOf(const TChoice& c) {
-    return {c.Items().begin(), c.Items().end()};
-}
+std::vector<std::int32_t> ItemsOf(const TChoice& c) { return {c.Items().begin(), c.Items().end()}; }
 
-std::vector<std::int32_t> OrderOf(const TDirectoryStore& s) {
-    return {s.Order().begin(), s.Order().end()};
-}
+std::vector<std::int32_t> OrderOf(const TDirectoryStore& s) { return {s.Order().begin(), s.Order().end()}; }
 
 TDialogFields Fields(TSearchKind kind) {
     TDialogFields f;
@@ -115,7 +111,7 @@ TEST_F(MatchTest, NameRule) {
         const char* text;
         bool match;
     } cases[] = {
-        {"ИВАН", true}, {"НОВ И", true}, {"И.И.", true}, {"ИВАНОВ И.И.", true},
+        {"ИВАН", true},          {"НОВ И", true},   {"И.И.", true},    {"ИВАНОВ И.И.", true},
         {"ИВАНОВ И.И.!", false}, {"иванов", false}, {"ПЕТРОВ", false}, {"", false},
     };
     for (const auto& c : cases)
@@ -167,8 +163,9 @@ class SearchTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::vector<TFixtureEntry> e = {
-            {111111, "ALPHA", 1, "1", 1, 0}, {222222, "BETA", 2, "2", 2, 0}, {333333, "GAMMA", 1, "1", 3, 0},
-            {444444, "ALPHABET", 2, "4", 4, 0}, {555555, "DELTA", 1, "5", 5, 0}, {222222, "EPSILON", 2, "2", 6, 0},
+            {111111, "ALPHA", 1, "1", 1, 0}, {222222, "BETA", 2, "2", 2, 0},
+            {333333, "GAMMA", 1, "1", 3, 0}, {444444, "ALPHABET", 2, "4", 4, 0},
+            {555555, "DELTA", 1, "5", 5, 0}, {222222, "EPSILON", 2, "2", 6, 0},
         };
         WriteDirectory(dir.Path(), e, {"ONE", "TWO"}, std::vector<std::int32_t>{1, 3, 5, 0, 2, 4},
                        std::vector<std::int32_t>{5, 4, 3, 2, 1, 0});

@@ -8,7 +8,8 @@ TEST(Win1251, DecodesEveryByteAndMarksTheUnassignedOne) {
     EXPECT_EQ(Win1251ToUnicode(0x98), u'\uFFFD');
     EXPECT_EQ(Win1251ToUtf16("A\x98"), u"A\uFFFD");
     for (int b = 0; b < 256; ++b) {
-        if (b == 0x98) continue;
+        if (b == 0x98)
+            continue;
         std::string one(1, static_cast<char>(b));
         EXPECT_EQ(Utf16ToWin1251(Win1251ToUtf16(one)), one) << b;  // every assigned byte round-trips
     }
@@ -18,8 +19,8 @@ TEST(Win1251, EncodingRefusesWhatTheEncodingCannotHold) {
     EXPECT_EQ(Utf8ToWin1251("ИВАНОВ"), std::optional<std::string>("\xC8\xC2\xC0\xCD\xCE\xC2"));
     EXPECT_EQ(Utf8ToWin1251("Ǆ"), std::nullopt);
     EXPECT_EQ(Utf8ToWin1251("日本"), std::nullopt);
-    EXPECT_EQ(Utf8ToWin1251("\uFFFD"), std::nullopt);  // never stands for the unassigned byte
-    EXPECT_EQ(Utf8ToWin1251("A\xFF"), std::nullopt);   // invalid UTF-8
+    EXPECT_EQ(Utf8ToWin1251("\uFFFD"), std::nullopt);    // never stands for the unassigned byte
+    EXPECT_EQ(Utf8ToWin1251("A\xFF"), std::nullopt);     // invalid UTF-8
     EXPECT_EQ(Utf8ToWin1251("\xC0\x80"), std::nullopt);  // overlong NUL
     EXPECT_EQ(Utf8ToWin1251(""), std::optional<std::string>(""));
 }
@@ -36,9 +37,26 @@ TEST(Win1251, CapitalsOneToOneKeepingWhatHasNoCapitalInTheEncoding) {
 // capitals and encoding give, for every kind of character and every kind of broken byte.
 TEST(Win1251, DirectEncodingAgreesWithTheWayThroughUtf16) {
     const std::string texts[] = {
-        "", "abc xyz", "иванов ёлка ґ", "ИВАНОВ", "ı ſ µ ß", "№ € ‰", std::string("A\0B", 3),
-        "\xC0\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF0\x9F\x98\x80", "\x80", "\xFF", "\xD0",
-        "А\xD0", "\xE2\x82", "\xD0\x41", "日本", "\uFFFD", "ǆ",
+        "",
+        "abc xyz",
+        "иванов ёлка ґ",
+        "ИВАНОВ",
+        "ı ſ µ ß",
+        "№ € ‰",
+        std::string("A\0B", 3),
+        "\xC0\x80",
+        "\xED\xA0\x80",
+        "\xF4\x90\x80\x80",
+        "\xF0\x9F\x98\x80",
+        "\x80",
+        "\xFF",
+        "\xD0",
+        "А\xD0",
+        "\xE2\x82",
+        "\xD0\x41",
+        "日本",
+        "\uFFFD",
+        "ǆ",
     };
     for (const std::string& t : texts)
         for (bool capitals : {false, true}) {

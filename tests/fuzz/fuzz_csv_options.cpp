@@ -79,12 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pos += length;
     }
     const TCsvDirectory pieces = parser.Finish();
-    FUZZ_CHECK(std::equal(pieces.Entries.begin(), pieces.Entries.end(), whole.Entries.begin(), whole.Entries.end(),
-                          SameEntry));
-    FUZZ_CHECK(std::equal(pieces.Errors.begin(), pieces.Errors.end(), whole.Errors.begin(), whole.Errors.end(),
-                          [](const TCsvError& a, const TCsvError& b) {
-                              return a.Line == b.Line && a.Message == b.Message;
-                          }));
+    FUZZ_CHECK(std::equal(pieces.Entries.begin(), pieces.Entries.end(), whole.Entries.begin(),
+                          whole.Entries.end(), SameEntry));
+    FUZZ_CHECK(std::equal(
+        pieces.Errors.begin(), pieces.Errors.end(), whole.Errors.begin(), whole.Errors.end(),
+        [](const TCsvError& a, const TCsvError& b) { return a.Line == b.Line && a.Message == b.Message; }));
 
     if (cp1251) {
         // Every byte is a character: the reader never sees invalid UTF-8.
@@ -99,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        !(d >= 'A' && d <= 'Z') && !(d >= 'a' && d <= 'z');
     if (plain) {
         const TCsvDirectory commas = ParseDirectoryCsv(Swapped(text, delimiter, ','), ',');
-        FUZZ_CHECK(commas.Entries.size() == whole.Entries.size() && commas.Errors.size() == whole.Errors.size());
+        FUZZ_CHECK(commas.Entries.size() == whole.Entries.size() &&
+                   commas.Errors.size() == whole.Errors.size());
         for (std::size_t i = 0; i < whole.Entries.size(); ++i) {
             TCsvEntry e = commas.Entries[i];
             e.Name = Swapped(e.Name, delimiter, ',');

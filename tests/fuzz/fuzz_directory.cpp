@@ -109,8 +109,7 @@ bool ModelMatches(const TModel& m, const TSearchCriteria& c, const TAddressRecor
     case skName:
         return !c.NameUnmatchable && !c.NameWanted.empty() &&
                ModelName(m, r).find(c.NameWanted) != std::string_view::npos;
-    case skPhone:
-        return c.PhoneWanted <= 0 || r.Phone == c.PhoneWanted;
+    case skPhone: return c.PhoneWanted <= 0 || r.Phone == c.PhoneWanted;
     }
     return false;
 }
@@ -119,7 +118,8 @@ void CheckStore(const TDirectoryStore& store, const TModel& m) {
     const std::size_t n = m.Records.size();
     FUZZ_CHECK(store.RecordCount() == static_cast<std::int32_t>(n));
     FUZZ_CHECK(store.Records().size() == n && store.Order().size() == n);
-    FUZZ_CHECK(n == 0 || std::memcmp(store.Records().data(), m.Records.data(), n * sizeof(TAddressRecord)) == 0);
+    FUZZ_CHECK(n == 0 ||
+               std::memcmp(store.Records().data(), m.Records.data(), n * sizeof(TAddressRecord)) == 0);
     FUZZ_CHECK(std::string_view(store.Names().data(), store.Names().size()) == m.Names);
     FUZZ_CHECK(store.Streets().Count() == static_cast<int>(m.Streets.size()));
     for (int i = 0; i < store.Streets().Count(); ++i)
@@ -131,7 +131,8 @@ void CheckOrder(const TDirectoryStore& store, const TModel& m) {
     bool identity = true;
     for (std::size_t i = 0; i < m.Order.size(); ++i) {
         identity = identity && m.Order[i] == static_cast<std::int32_t>(i);
-        FUZZ_CHECK(&store.OrderedRecords(static_cast<std::int32_t>(i)) == &store.Records()[static_cast<std::size_t>(m.Order[i])]);
+        FUZZ_CHECK(&store.OrderedRecords(static_cast<std::int32_t>(i)) ==
+                   &store.Records()[static_cast<std::size_t>(m.Order[i])]);
     }
     FUZZ_CHECK(store.IsFileOrder() == identity);
 }

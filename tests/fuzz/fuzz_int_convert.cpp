@@ -29,8 +29,10 @@ std::optional<std::int32_t> ReferenceHex(std::string_view digits) {
     std::string_view significant = WithoutLeadingZeros(digits);
     if (significant.size() > 8)
         return std::nullopt;
-    std::uint32_t value = significant.empty() ? 0 : static_cast<std::uint32_t>(
-        std::strtoul(std::string(significant).c_str(), nullptr, 16));
+    std::uint32_t value =
+        significant.empty()
+            ? 0
+            : static_cast<std::uint32_t>(std::strtoul(std::string(significant).c_str(), nullptr, 16));
     return static_cast<std::int32_t>(value);  // the 32-bit pattern, "$FFFFFFFF" is -1
 }
 

@@ -72,7 +72,8 @@ TEST(LargeHostileFiles, HundredsOfMegabytesOfRandomRecordsLoadAndSearch) {
     TDirectoryStore store;
     store.LoadDirectory(dir.Path());
     ASSERT_EQ(store.RecordCount(), static_cast<std::int32_t>(kRandomRecords));
-    ASSERT_EQ(std::memcmp(store.Records().data(), records.data(), kRandomRecords * sizeof(TAddressRecord)), 0);
+    ASSERT_EQ(std::memcmp(store.Records().data(), records.data(), kRandomRecords * sizeof(TAddressRecord)),
+              0);
 
     const TAddressRecord& some = store.Records()[kRandomRecords / 3];
     TDialogFields byAddress = Fields(skAddress);
@@ -97,7 +98,8 @@ TEST(LargeHostileFiles, HundredsOfMegabytesOfRandomRecordsLoadAndSearch) {
                 ASSERT_TRUE(r >= 0 && r < store.RecordCount());
             if (!found.empty())
                 for (int column = 0; column < kColumnCount; ++column)
-                    (void)RecordCellText(store, store.Records()[static_cast<std::size_t>(found.back())], column);
+                    (void)RecordCellText(store, store.Records()[static_cast<std::size_t>(found.back())],
+                                         column);
         }
     }
     // Every record drawn, as a grid scrolled from top to bottom draws them.
@@ -112,8 +114,7 @@ TEST(LargeHostileFiles, NamesWithoutAnyNulEndAtTheEndOfTheFile) {
     const std::string names(1 << 20, 'A');
     const std::int32_t last = static_cast<std::int32_t>(names.size());
     std::vector<TAddressRecord> records = {MakeRecord(1, last - 3, "1", 0, 0, 1),
-                                           MakeRecord(2, 0, "2", 0, 0, 1),
-                                           MakeRecord(3, last, "3", 0, 0, 1),
+                                           MakeRecord(2, 0, "2", 0, 0, 1), MakeRecord(3, last, "3", 0, 0, 1),
                                            MakeRecord(4, -1, "4", 0, 0, 1)};
     WriteBytes(dir / kRecordsFile, RecordBytes(records));
     WriteBytes(dir / kNamesFile, names);
@@ -160,7 +161,8 @@ TEST(LargeHostileFiles, IndexFilesOfRandomBytesKeepEveryPositionInside) {
         if (i % 2 == 0 || inside) {
             EXPECT_EQ(store.Order()[i], half[i]) << i;
         }
-        EXPECT_EQ(&store.OrderedRecords(static_cast<std::int32_t>(i)), &store.Records()[static_cast<std::size_t>(store.Order()[i])]);
+        EXPECT_EQ(&store.OrderedRecords(static_cast<std::int32_t>(i)),
+                  &store.Records()[static_cast<std::size_t>(store.Order()[i])]);
     }
     EXPECT_EQ(Search(store, Fields(skPhone)).size(), n);
 }
@@ -189,14 +191,16 @@ TEST(LargeHostileFiles, MoreRecordsThanARecordNumberCanCountAreRefused) {
     // store must refuse them by their count before it asks for any memory.
     TTempDir dir;
     WriteDirectory(dir.Path(), {{1, "NAME", 1, "", 0, 0}}, {"STREET"});
-    for (std::uintmax_t records : {std::uintmax_t{INT32_MAX}, std::uintmax_t{1} << 31, std::uintmax_t{52'000'000'000} / 24}) {
+    for (std::uintmax_t records :
+         {std::uintmax_t{INT32_MAX}, std::uintmax_t{1} << 31, std::uintmax_t{52'000'000'000} / 24}) {
         std::filesystem::resize_file(dir / kRecordsFile, records * sizeof(TAddressRecord));
         TDirectoryStore store;
         try {
             store.LoadDirectory(dir.Path());
             ADD_FAILURE() << "loaded " << store.RecordCount() << " records";
         } catch (const Exception& e) {
-            EXPECT_EQ(ExceptionDisplayText(e.Message()), "Address.dbd holds more records than the directory can address.");
+            EXPECT_EQ(ExceptionDisplayText(e.Message()),
+                      "Address.dbd holds more records than the directory can address.");
         }
         EXPECT_EQ(store.RecordCount(), 0);
         EXPECT_TRUE(store.Records().empty() && store.Names().empty());

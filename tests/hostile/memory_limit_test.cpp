@@ -101,7 +101,8 @@ TEST_F(MemoryLimit, NamesTooLargeForMemoryGiveTheErrorAndAnEmptyDirectory) {
 }
 
 TEST_F(MemoryLimit, AStoreThatFitsLoadsUnderTheSameLimit) {
-    EXPECT_EQ(InLimitedChild([&](int) { return LoadAndDescribe(dir.Path()); }), "no error records=1 names=5 streets=1");
+    EXPECT_EQ(InLimitedChild([&](int) { return LoadAndDescribe(dir.Path()); }),
+              "no error records=1 names=5 streets=1");
 }
 
 // The process's address space now, and a little more: the limit a child lowers itself to.
@@ -175,10 +176,11 @@ TEST_F(MemoryLimit, ASortWithoutMemoryForItsOrderKeepsTheFileOrder) {
             out = ExceptionDisplayText(e.Message());
         }
         return out + " file order=" + std::to_string(store.IsFileOrder() && store.Order().IsFileOrder()) +
-               " selection=" + std::to_string(choice.GetCount()) + "," + std::to_string(choice.Get(9'999'999)) +
-               Describe(store);
+               " selection=" + std::to_string(choice.GetCount()) + "," +
+               std::to_string(choice.Get(9'999'999)) + Describe(store);
     });
-    EXPECT_EQ(seen, std::string(kOutOfMemory) + " file order=1 selection=10000000,9999999 records=10000000 names=5 streets=1");
+    EXPECT_EQ(seen, std::string(kOutOfMemory) +
+                        " file order=1 selection=10000000,9999999 records=10000000 names=5 streets=1");
 }
 
 #ifdef PHONEBOOK_CLI
