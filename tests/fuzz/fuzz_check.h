@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #define FUZZ_CHECK(cond)                                                                                     \
     do {                                                                                                     \
@@ -12,3 +14,12 @@
             std::abort();                                                                                    \
         }                                                                                                    \
     } while (0)
+
+// The bytes of a text without those in unwanted: what a model expects once a writer drops them.
+inline std::string Drop(std::string_view bytes, std::string_view unwanted) {
+    std::string out;
+    for (char b : bytes)
+        if (unwanted.find(b) == std::string_view::npos)
+            out += b;
+    return out;
+}

@@ -3,6 +3,7 @@
 // anywhere, a line break in a street), names and houses in capitals, houses of at most 9 bytes, and
 // line numbers that lie inside the text and come in order, for entries and errors alike.
 
+#include "csv_checks.h"
 #include "directory/win1251.h"
 #include "fuzz_check.h"
 #include "tools/csv_directory.h"
@@ -13,36 +14,12 @@
 #include <string>
 #include <string_view>
 
-namespace {
-
-bool InCapitals(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](char b) {
-        char16_t c = Win1251ToUnicode(static_cast<unsigned char>(b));
-        return UpperChar(c) == c;
-    });
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::int64_t lines = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
 
     const TCsvDirectory csv = ParseDirectoryCsv(text);
-    std::int64_t previous = 1;
-    for (const TCsvEntry& e : csv.Entries) {
-        // A lone CR ends a record but not a line, so two entries may share a line number.
-        FUZZ_CHECK(e.Line >= previous && e.Line <= lines);
-        previous = e.Line;
-        FUZZ_CHECK(e.Name.find('\0') == std::string::npos && InCapitals(e.Name));
-        FUZZ_CHECK(e.House.size() <= 9 && e.House.find('\0') == std::string::npos && InCapitals(e.House));
-        FUZZ_CHECK(e.Street.find_first_of(std::string_view("\0\r\n", 3)) == std::string::npos);
-    }
-    previous = 1;
-    for (const TCsvError& e : csv.Errors) {
-        FUZZ_CHECK(e.Line >= previous && e.Line <= lines && !e.Message.empty());
-        previous = e.Line;
-    }
+    CheckStorable(csv, lines);
     // A parse of the same text gives the same answer: the reader keeps no state.
     const TCsvDirectory again = ParseDirectoryCsv(text);
     FUZZ_CHECK(again.Entries.size() == csv.Entries.size() && again.Errors.size() == csv.Errors.size());

@@ -7,6 +7,7 @@
 // - with a printable delimiter that is not a letter, a digit or "-", the text with that delimiter and every
 //   comma swapped gives the same records (their texts swapped back) and errors on the same lines.
 
+#include "csv_checks.h"
 #include "directory/win1251.h"
 #include "fuzz_check.h"
 #include "tools/csv_directory.h"
@@ -19,34 +20,11 @@
 
 namespace {
 
-bool InCapitals(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](char b) {
-        char16_t c = Win1251ToUnicode(static_cast<unsigned char>(b));
-        return UpperChar(c) == c;
-    });
-}
-
 std::string Swapped(std::string_view text, char a, char b) {
     std::string out(text);
     for (char& c : out)
         c = c == a ? b : c == b ? a : c;
     return out;
-}
-
-void CheckStorable(const TCsvDirectory& csv, std::int64_t lines) {
-    std::int64_t previous = 1;
-    for (const TCsvEntry& e : csv.Entries) {
-        FUZZ_CHECK(e.Line >= previous && e.Line <= lines);
-        previous = e.Line;
-        FUZZ_CHECK(e.Name.find('\0') == std::string::npos && InCapitals(e.Name));
-        FUZZ_CHECK(e.House.size() <= 9 && e.House.find('\0') == std::string::npos && InCapitals(e.House));
-        FUZZ_CHECK(e.Street.find_first_of(std::string_view("\0\r\n", 3)) == std::string::npos);
-    }
-    previous = 1;
-    for (const TCsvError& e : csv.Errors) {
-        FUZZ_CHECK(e.Line >= previous && e.Line <= lines && !e.Message.empty());
-        previous = e.Line;
-    }
 }
 
 bool SameEntry(const TCsvEntry& a, const TCsvEntry& b) {

@@ -42,14 +42,6 @@ struct TRow {
     std::int16_t Kvart = 0, PostIndex = 0;
 };
 
-std::string Drop(std::string_view bytes, std::string_view unwanted) {
-    std::string out;
-    for (char b : bytes)
-        if (unwanted.find(b) == std::string_view::npos)
-            out += b;
-    return out;
-}
-
 // As find shows a text: a control byte as a space, the rest decoded.
 std::string Shown(std::string_view bytes) {
     std::string out;

@@ -37,14 +37,6 @@ std::string Shown(std::string_view bytes) {
     return out;
 }
 
-std::string Drop(std::string_view bytes, std::string_view unwanted) {
-    std::string out;
-    for (char b : bytes)
-        if (unwanted.find(b) == std::string_view::npos)
-            out += b;
-    return out;
-}
-
 std::string Written(const TDirectoryStore& store, TListFormat format, bool header) {
     char* data = nullptr;
     std::size_t size = 0;

@@ -24,6 +24,20 @@ private:
     std::filesystem::path path_;
 };
 
+// The working folder moved to a folder for a scope: the browser opens its files by bare name.
+class TCurrentDir {
+public:
+    explicit TCurrentDir(const std::filesystem::path& folder) : saved_(std::filesystem::current_path()) {
+        std::filesystem::current_path(folder);
+    }
+    ~TCurrentDir() { std::filesystem::current_path(saved_); }
+    TCurrentDir(const TCurrentDir&) = delete;
+    TCurrentDir& operator=(const TCurrentDir&) = delete;
+
+private:
+    std::filesystem::path saved_;
+};
+
 void WriteBytes(const std::filesystem::path& file, std::string_view bytes);
 std::string ReadBytes(const std::filesystem::path& file);
 

@@ -40,17 +40,6 @@ int InkBottom(const QFont& font) {
     return metrics.ascent() + metrics.tightBoundingRect(QStringLiteral("ЙДрущ,")).bottom() + 1;
 }
 
-class TCurrentDir {
-public:
-    explicit TCurrentDir(const std::filesystem::path& folder) : saved_(std::filesystem::current_path()) {
-        std::filesystem::current_path(folder);
-    }
-    ~TCurrentDir() { std::filesystem::current_path(saved_); }
-
-private:
-    std::filesystem::path saved_;
-};
-
 }  // namespace
 
 class TFontFitTest : public QObject {

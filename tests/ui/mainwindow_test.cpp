@@ -87,17 +87,6 @@ void WriteFixture(const std::filesystem::path& folder) {
     WriteDirectory(folder, Entries(), kStreets, AddressOrder(), NameOrder());
 }
 
-class TCurrentDir {
-public:
-    explicit TCurrentDir(const std::filesystem::path& folder) : saved_(std::filesystem::current_path()) {
-        std::filesystem::current_path(folder);
-    }
-    ~TCurrentDir() { std::filesystem::current_path(saved_); }
-
-private:
-    std::filesystem::path saved_;
-};
-
 // What a message box showed.
 struct TBoxSeen {
     bool Shown = false;
