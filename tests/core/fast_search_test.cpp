@@ -134,6 +134,23 @@ protected:
         return out;
     }
 
+    // Each of the criteria searched by the fast walk in every order gives the records, in the order's
+    // sequence, that the one-record rule gives; returns what was found, order by order.
+    std::vector<std::vector<std::int32_t>>
+    ExpectTheRuleInEveryOrder(const std::vector<TSearchCriteria>& all) {
+        std::vector<std::vector<std::int32_t>> found;
+        TChoice choice;
+        for (TSearchKind order : {skPhone, skName, skAddress}) {
+            store.SetOrder(order);
+            for (std::size_t k = 0; k < all.size(); ++k) {
+                SearchDirectory(store, all[k], choice);
+                found.emplace_back(choice.Items().begin(), choice.Items().end());
+                EXPECT_EQ(found.back(), ByRule(all[k])) << "order " << order << " criteria " << k;
+            }
+        }
+        return found;
+    }
+
     TTempDir dir;
     std::string names;
     TDirectoryStore store;
@@ -165,15 +182,7 @@ TEST_F(FastSearchTest, EveryKindGivesTheRecordsAndOrderOfTheRule) {
     std::copy_n("0123456789", 10, tenBytes.HouseWanted.begin());
     all.push_back(tenBytes);
 
-    TChoice choice;
-    for (TSearchKind order : {skPhone, skName, skAddress}) {
-        store.SetOrder(order);
-        for (std::size_t k = 0; k < all.size(); ++k) {
-            SearchDirectory(store, all[k], choice);
-            EXPECT_EQ(std::vector<std::int32_t>(choice.Items().begin(), choice.Items().end()), ByRule(all[k]))
-                << "order " << order << " criteria " << k;
-        }
-    }
+    ExpectTheRuleInEveryOrder(all);
 }
 
 }  // namespace
@@ -199,16 +208,8 @@ TEST_F(FastSearchTest, CriteriaNoRecordCanMeetGiveWhatTheRuleGives) {
     all.push_back(c);
     c.HouseWanted[0] = '1';
     all.push_back(c);
-    TChoice choice;
-    for (TSearchKind order : {skPhone, skName, skAddress}) {
-        store.SetOrder(order);
-        for (std::size_t k = 0; k < all.size(); ++k) {
-            SearchDirectory(store, all[k], choice);
-            EXPECT_EQ(std::vector<std::int32_t>(choice.Items().begin(), choice.Items().end()), ByRule(all[k]))
-                << "order " << order << " criteria " << k;
-            EXPECT_EQ(choice.GetCount(), 0);
-        }
-    }
+    for (const std::vector<std::int32_t>& found : ExpectTheRuleInEveryOrder(all))
+        EXPECT_TRUE(found.empty());
 }
 
 }  // namespace
