@@ -15,7 +15,7 @@
 
 #include "directory/directory_store.h"
 #include "directory/exceptions.h"
-#include "directory/record_text.h"
+#include "output/record_text.h"
 #include "directory/win1251.h"
 #include "search/search.h"
 

@@ -2,7 +2,7 @@
 // The whole directory in memory: the records of Address.dbd, the names of Address.dbn, the streets
 // of Address.dbs and the current order (file order, or one of the two index files).
 
-#include "directory/address_record.h"
+#include "format/record_layout.h"
 #include "directory/big_array.h"
 #include "directory/record_numbers.h"
 #include "directory/string_list.h"
@@ -14,11 +14,8 @@
 #include <string>
 #include <string_view>
 
-inline constexpr const char* kRecordsFile = "Address.dbd";
-inline constexpr const char* kNamesFile = "Address.dbn";
-inline constexpr const char* kStreetsFile = "Address.dbs";
-inline constexpr const char* kAddressIndexFile = "Address.iad";
-inline constexpr const char* kNameIndexFile = "Address.ina";
+// The three orders and the three kinds of search, as the windows number them.
+enum TSearchKind : int { skAddress = 1, skName = 2, skPhone = 3 };
 
 class TDirectoryStore {
 public:

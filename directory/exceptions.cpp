@@ -1,9 +1,11 @@
 #include "directory/exceptions.h"
 
 EFOpenError::EFOpenError(std::string_view fileName)
-    : Exception("Cannot open file " + std::string(fileName)) {}
+    : Exception("Cannot open file " + std::string(fileName)), fileName_(fileName) {}
 
-void ThrowOutOfMemory() { throw EOutOfMemory("Out of memory: the directory is too large for this computer"); }
+void ThrowOutOfMemory() {
+    throw EOutOfMemory(std::string(kOutOfMemoryText) + ": the directory is too large for this computer");
+}
 
 std::string ExceptionDisplayText(std::string_view message) {
     std::string text(message);

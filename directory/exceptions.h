@@ -21,6 +21,11 @@ private:
 class EFOpenError : public Exception {
 public:
     explicit EFOpenError(std::string_view fileName);
+    // The name as it was given, for a caller that shows it otherwise (with its folder, quoted).
+    const std::string& FileName() const noexcept { return fileName_; }
+
+private:
+    std::string fileName_;
 };
 
 // "'%s' is not a valid integer value", with the text as it was given.
@@ -34,6 +39,9 @@ class EOutOfMemory : public Exception {
 public:
     using Exception::Exception;
 };
+
+// What every window and the command line say when memory could not be had for anything else.
+inline constexpr std::string_view kOutOfMemoryText = "Out of memory";
 
 // Raises EOutOfMemory with the message every directory array that cannot be had gives.
 [[noreturn]] void ThrowOutOfMemory();

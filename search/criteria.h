@@ -1,7 +1,7 @@
 #pragma once
 // What a search looks for, and the rule that tells whether one record matches it.
 
-#include "directory/address_record.h"
+#include "directory/directory_store.h"
 
 #include <algorithm>
 #include <array>

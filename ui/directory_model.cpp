@@ -2,6 +2,7 @@
 
 #include "ui/grid_metrics.h"
 #include "ui/qt_text.h"
+#include "output/shown_text.h"
 
 #include <algorithm>
 #include <string>
@@ -64,7 +65,8 @@ QString TDirectoryModel::CellText(int column, int row) const {
     const std::span<const TAddressRecord> records = store_.Records();
     if (recNo < 0 || static_cast<std::size_t>(recNo) >= records.size())
         return {};
-    return FromCp1251(RecordCellText(store_, records[static_cast<std::size_t>(recNo)], column));
+    const TRecordTexts texts(store_, records[static_cast<std::size_t>(recNo)]);
+    return FromCp1251(ShownText(texts[column]));
 }
 
 QString TDirectoryModel::ListText(int count) const {
@@ -72,26 +74,18 @@ QString TDirectoryModel::ListText(int count) const {
     for (int c = 0; c < kColumnCount; ++c)
         text += (c ? QStringLiteral("\t") : QString()) + Title(c);
     text += QLatin1Char('\n');
-    // The rows as the bytes they are, decoded once: a hundred thousand rows are six hundred
-    // thousand cells.
+    // The rows as shown, decoded once: a hundred thousand rows are six hundred thousand cells.
     const std::span<const TAddressRecord> records = store_.Records();
     std::string rows;
     rows.reserve(static_cast<std::size_t>(std::max(count, 0)) * 64);
+    TRecordTexts texts;
     for (int i = 0; i < count; ++i) {
         const std::int32_t recNo = choice_.Get(i);
-        const bool known = recNo >= 0 && static_cast<std::size_t>(recNo) < records.size();
-        for (int c = 0; c < kColumnCount; ++c) {
-            if (c)
-                rows += '\t';
-            if (!known)
-                continue;
-            const std::size_t from = rows.size();
-            AppendRecordCellText(rows, store_, records[static_cast<std::size_t>(recNo)], c);
-            // A control byte in a text (a TAB or a line break in a name) would split the row;
-            // it is given as a space, as the command line's listings give it.
-            for (std::size_t k = from; k < rows.size(); ++k)
-                if (static_cast<unsigned char>(rows[k]) < 32)
-                    rows[k] = ' ';
+        if (recNo >= 0 && static_cast<std::size_t>(recNo) < records.size()) {
+            texts.Make(store_, records[static_cast<std::size_t>(recNo)]);
+            AppendShownRow(rows, texts);
+        } else {
+            rows.append(kColumnCount - 1, '\t');
         }
         rows += '\n';
     }

@@ -5,7 +5,7 @@
 // horizontal header's data; the model's rows are the rows under it.
 
 #include "directory/directory_store.h"
-#include "directory/record_text.h"
+#include "output/record_text.h"
 #include "search/choice.h"
 
 #include <QAbstractTableModel>
@@ -25,12 +25,13 @@ public:
 
     void SetTitle(int column, const QString& title);
     QString Title(int column) const;
-    // The text of a cell in grid rows: row 0 the titles, row r the record of selection entry r - 1.
+    // The text of a cell in grid rows, as shown: row 0 the titles, row r the record of selection
+    // entry r - 1.
     // A column outside 0 to 5, or a row without a record, gives the empty text.
     QString CellText(int column, int row) const;
 
-    // The titles and the first count entries of the selection, a line each, the texts separated
-    // by TAB and every line ended by a line feed; a control character in a text is a space.
+    // The titles and the first count entries of the selection, a line each, the texts as shown
+    // separated by TAB and every line ended by a line feed.
     QString ListText(int count) const;
 
     int GridRowCount() const { return rowCount_; }

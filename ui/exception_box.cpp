@@ -16,6 +16,6 @@ void ShowException(std::string_view message, QWidget* parent) {
 std::string StandardExceptionMessage(const std::exception& e) {
     // The library's own text for memory is a type name; the user is told what happened.
     if (dynamic_cast<const std::bad_alloc*>(&e))
-        return "Out of memory";
+        return std::string(kOutOfMemoryText);
     return e.what();
 }

@@ -4,7 +4,7 @@
 #include "directory/directory_store.h"
 #include "directory/win1251.h"
 #include "support/directory_fixture.h"
-#include "tools/csv_directory.h"
+#include "producer/csv_directory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "cli_run.h"
+#include "phonebook_version.h"
 #include "directory/directory_store.h"
-#include "directory/record_text.h"
+#include "output/record_text.h"
 #include "directory/win1251.h"
 #include "support/directory_fixture.h"
 
@@ -196,7 +197,7 @@ TEST(CliTest, UsageErrorsNameWhatIsWrong) {
     for (const char* flag : {"-V", "--version"}) {
         TRun r = Cli({flag});
         EXPECT_EQ(r.Exit, 0);
-        EXPECT_EQ(r.Out, std::string("phonebook-cli ") + PHONEBOOK_VERSION + "\n");
+        EXPECT_EQ(r.Out, std::string("phonebook-cli ") + kPhonebookVersion + "\n");
     }
 }
 
@@ -267,7 +268,7 @@ TEST(CliTest, HelpForEachSubcommandAndVersion) {
     }
     TRun r = Cli({"--version"});
     EXPECT_EQ(r.Exit, 0);
-    EXPECT_EQ(r.Out, std::string("phonebook-cli ") + PHONEBOOK_VERSION + "\n");
+    EXPECT_EQ(r.Out, std::string("phonebook-cli ") + kPhonebookVersion + "\n");
 }
 
 TEST(BuildTest, WritesWhatTheStoreLoadsAndFindSearches) {
@@ -441,10 +442,33 @@ TEST(CheckTest, SoundAndEachKindOfBreak) {
         EXPECT_NE(r.Out.find(b.report), std::string::npos) << r.Out;
         write(b.file, good);
     }
-    fs::remove(dir / "Address.iad");
-    r = Cli({"check", dir.Path().string()});
-    EXPECT_EQ(r.Exit, 1);
-    EXPECT_NE(r.Out.find("Address.iad: cannot be opened"), std::string::npos) << r.Out;
+}
+
+// What cannot be checked is an error, not a broken directory: a folder that is not there and each
+// data file that cannot be opened get one line on stderr naming it as opened, and exit 2.
+TEST(CheckTest, AFolderOrFileThatCannotBeOpenedIsAnError) {
+    TTempDir dir;
+    WriteDirectory(dir.Path(), {{1, "A", 1, "1", 1, 1}}, {"S"}, std::vector<std::int32_t>{0},
+                   std::vector<std::int32_t>{0});
+    TRun r = Cli({"check", "part"}, dir.Path());
+    EXPECT_EQ(r.Exit, 2);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, "No such folder: part\n");
+
+    fs::create_directory(dir / "part");
+    for (const char* file : {"Address.dbd", "Address.dbn", "Address.dbs", "Address.iad", "Address.ina"})
+        fs::copy_file(dir / file, dir / "part" / file);
+    for (const char* file : {"Address.dbd", "Address.dbn", "Address.dbs", "Address.iad", "Address.ina"}) {
+        const std::string good = ReadBytes(dir / "part" / file);
+        fs::remove(dir / "part" / file);
+        r = Cli({"check", "part"}, dir.Path());
+        EXPECT_EQ(r.Exit, 2) << file;
+        EXPECT_EQ(r.Out, "") << file;
+        EXPECT_EQ(r.Err, std::string("Cannot open file part/") + file + ".\n");
+        WriteBytes(dir / "part" / file, good);
+    }
+    r = Cli({"check", "part"}, dir.Path());
+    EXPECT_EQ(r.Exit, 0) << r.Out << r.Err;
 }
 
 // An order that names one record more often than a small counter holds: record 0 occurs 256 times,
@@ -521,3 +545,13 @@ TEST(SampleTest, SameRecordsAndSeedGiveTheSameBytes) {
 }
 
 }  // namespace
+
+// An export of a directory without records is its header line alone, and a success.
+TEST(ExportTest, NoRecordsIsTheHeaderAlone) {
+    TTempDir dir;
+    WriteDirectory(dir.Path(), {}, {"S"}, std::vector<std::int32_t>{}, std::vector<std::int32_t>{});
+    const TRun r = Cli({"export", "--dir", dir.Path().string()});
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out, "phone,name,street,house,kvart,index\n");
+    EXPECT_EQ(r.Err, "");
+}

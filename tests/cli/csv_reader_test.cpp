@@ -1,6 +1,6 @@
 // The CSV reader called directly: what its messages name, and fields far longer than any real one.
 
-#include "tools/csv_directory.h"
+#include "producer/csv_directory.h"
 
 #include <gtest/gtest.h>
 

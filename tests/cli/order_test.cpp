@@ -1,5 +1,5 @@
 #include "support/directory_fixture.h"
-#include "tools/directory_order.h"
+#include "format/directory_order.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // alignment its word-at-a-time paths see, and the sizes of the writes a reader is handed.
 
 #include "directory/win1251.h"
-#include "tools/output_buffer.h"
+#include "output/output_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/quoted_input.h"
+#include "output/quoted_input.h"
 
 #include <gtest/gtest.h>
 

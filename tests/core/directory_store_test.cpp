@@ -1,7 +1,7 @@
 #include "directory/directory_store.h"
 #include "directory/exceptions.h"
 #include "directory/file_io.h"
-#include "directory/record_text.h"
+#include "output/record_text.h"
 #include "support/directory_fixture.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "directory/win1251.h"
 #include "fuzz_check.h"
-#include "tools/csv_directory.h"
+#include "producer/csv_directory.h"
 
 #include <algorithm>
 #include <cstdint>

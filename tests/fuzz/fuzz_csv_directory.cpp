@@ -6,7 +6,7 @@
 #include "csv_checks.h"
 #include "directory/win1251.h"
 #include "fuzz_check.h"
-#include "tools/csv_directory.h"
+#include "producer/csv_directory.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -7,12 +7,12 @@
 // house and apartment, its index. Each side stores the names and streets in its own order (NEW's
 // reversed), so equal rows differ in their offsets and street numbers, as two editions do.
 
-#include "directory/address_record.h"
+#include "format/record_layout.h"
 #include "directory/directory_store.h"
 #include "directory/win1251.h"
 #include "fuzz_check.h"
 #include "support/directory_fixture.h"
-#include "tools/commands.h"
+#include "output/row_diff.h"
 
 #include <algorithm>
 #include <array>
@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -117,21 +118,21 @@ std::string ModelDiff(const std::vector<TRow>& oldRows, const std::vector<TRow>&
     return out;
 }
 
-// Runs diff with its standard output in memory.
+// The differences of two directories as diff writes them, and diff's exit code.
 std::string Diff(const std::string& oldDir, const std::string& newDir, int& exitCode) {
-    static const int memory = memfd_create("diff-out", 0);
-    FUZZ_CHECK(memory >= 0);
-    FUZZ_CHECK(ftruncate(memory, 0) == 0 && lseek(memory, 0, SEEK_SET) == 0);
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    dup2(memory, STDOUT_FILENO);
-    exitCode = RunDiff(oldDir, newDir);
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    const off_t size = lseek(memory, 0, SEEK_CUR);
-    std::string out(static_cast<std::size_t>(size), '\0');
-    FUZZ_CHECK(pread(memory, out.data(), out.size(), 0) == size);
+    TDirectoryStore oldStore, newStore;
+    oldStore.LoadDirectory(oldDir);
+    newStore.LoadDirectory(newDir);
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* memory = open_memstream(&text, &size);
+    FUZZ_CHECK(memory != nullptr);
+    const TRowDiff diff = WriteRowDiff(memory, oldStore, newStore);
+    std::fclose(memory);
+    std::string out(text, size);
+    std::free(text);
+    FUZZ_CHECK(diff.Written);
+    exitCode = diff.Rows == 0 ? 0 : 1;
     return out;
 }
 

@@ -6,7 +6,7 @@
 
 #include "directory/directory_store.h"
 #include "directory/exceptions.h"
-#include "directory/record_text.h"
+#include "output/record_text.h"
 #include "fuzz_check.h"
 #include "search/search.h"
 #include "support/directory_fixture.h"

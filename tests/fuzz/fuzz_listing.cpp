@@ -9,7 +9,7 @@
 #include "directory/win1251.h"
 #include "fuzz_check.h"
 #include "support/directory_fixture.h"
-#include "tools/listing.h"
+#include "output/listing.h"
 
 #include <csv.h>
 #include <nlohmann/json.hpp>

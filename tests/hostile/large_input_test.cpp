@@ -5,7 +5,7 @@
 
 #include "directory/directory_store.h"
 #include "directory/exceptions.h"
-#include "directory/record_text.h"
+#include "output/record_text.h"
 #include "hostile_support.h"
 #include "support/directory_fixture.h"
 

@@ -1,6 +1,7 @@
 #include "support/directory_fixture.h"
 
 #include "directory/win1251.h"
+#include "format/directory_image.h"
 
 #include <atomic>
 #include <cstring>
@@ -50,44 +51,41 @@ TAddressRecord MakeRecord(std::int32_t phone, std::int32_t nameOffset, std::stri
 }
 
 std::string RecordBytes(const std::vector<TAddressRecord>& records) {
-    std::string out(records.size() * sizeof(TAddressRecord), '\0');
+    std::string out(records.size() * kRecordSize, '\0');
     if (!records.empty())
         std::memcpy(out.data(), records.data(), out.size());
     return out;
 }
 
 std::string IndexBytes(const std::vector<std::int32_t>& entries) {
-    std::string out(entries.size() * 4, '\0');
-    if (!entries.empty())
-        std::memcpy(out.data(), entries.data(), out.size());
-    return out;
+    const std::span<const char> bytes = IndexFileBytes(entries);
+    return {bytes.data(), bytes.size()};
 }
 
 void WriteDirectory(const fs::path& folder, const std::vector<TFixtureEntry>& entries,
                     const std::vector<std::string>& streets,
                     const std::optional<std::vector<std::int32_t>>& addressOrder,
                     const std::optional<std::vector<std::int32_t>>& nameOrder) {
-    std::string names;
+    TDirectoryImage image;
     std::map<std::string, std::int32_t> offsets;
-    std::vector<TAddressRecord> records;
     for (const TFixtureEntry& e : entries) {
-        auto [it, added] = offsets.try_emplace(e.Name, static_cast<std::int32_t>(names.size()));
+        auto [it, added] = offsets.try_emplace(e.Name, static_cast<std::int32_t>(image.Names.size()));
         if (added) {
-            names += e.Name;
-            names += '\0';
+            image.Names += e.Name;
+            image.Names += '\0';
         }
-        records.push_back(MakeRecord(e.Phone, it->second, e.House, e.Kvart, e.PostIndex, e.Street));
+        image.Records.push_back(MakeRecord(e.Phone, it->second, e.House, e.Kvart, e.PostIndex, e.Street));
     }
-    std::string streetText;
-    for (const std::string& s : streets)
-        streetText += s + "\r\n";
-    WriteBytes(folder / "Address.dbd", RecordBytes(records));
-    WriteBytes(folder / "Address.dbn", names);
-    WriteBytes(folder / "Address.dbs", streetText);
-    if (addressOrder)
-        WriteBytes(folder / "Address.iad", IndexBytes(*addressOrder));
-    if (nameOrder)
-        WriteBytes(folder / "Address.ina", IndexBytes(*nameOrder));
+    image.Streets = streets;
+    // An index file is written only when the test gives it, as the test gives it.
+    image.AddressIndex = addressOrder.value_or(std::vector<std::int32_t>{});
+    image.NameIndex = nameOrder.value_or(std::vector<std::int32_t>{});
+    ForEachImageFile(image, [&](const TImageFile& file) {
+        const bool index = std::string_view(file.Name) == kAddressIndexFile || std::string_view(file.Name) == kNameIndexFile;
+        const bool given = std::string_view(file.Name) == kAddressIndexFile ? addressOrder.has_value() : nameOrder.has_value();
+        if (!index || given)
+            WriteBytes(folder / file.Name, std::string_view(file.Bytes.data(), file.Bytes.size()));
+    });
 }
 
 std::string Cp1251(std::string_view utf8) {

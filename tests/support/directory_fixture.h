@@ -2,7 +2,7 @@
 // Small directories for tests: a temporary folder that removes itself, and the five data files
 // written from a list of entries.
 
-#include "directory/address_record.h"
+#include "format/record_layout.h"
 
 #include <cstdint>
 #include <filesystem>

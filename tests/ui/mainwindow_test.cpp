@@ -916,7 +916,8 @@ private slots:
                     .startsWith(QStringLiteral("1\tЁ\t")));
     }
 
-    // Every row of the list is one line of six texts, whatever bytes its texts hold.
+    // Every row of the list, and the row Ctrl+C copies, is one line of six texts, whatever bytes
+    // its texts hold.
     void rowMenuListKeepsARowALine() {
         TTempDir odd;
         WriteDirectory(odd.Path(), {{1, Cp1251("ИП\tИВАНОВ\r\nИ.И."), 1, "1\t2", 3, 4}},
@@ -930,8 +931,13 @@ private slots:
         QVERIFY(menu);
         MenuItem(menu, "CopyListAction")->trigger();
         menu->close();
-        QCOMPARE(QApplication::clipboard()->text(),
-                 ListTsv({QStringLiteral("1\tИП ИВАНОВ  И.И.\tМира ул.\t1 2\t3\t4")}));
+        const QString row = QStringLiteral("1\tИП ИВАНОВ  И.И.\tМира ул.\t1 2\t3\t4");
+        QCOMPARE(QApplication::clipboard()->text(), ListTsv({row}));
+
+        QApplication::clipboard()->clear();
+        Form1->Grid().SetRow(1);
+        Press(Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), row);
     }
 
     // Up to 100,000 rows copy at once; beyond that the item says how many there are and what

@@ -1,0 +1,85 @@
+#include "cli/commands.h"
+
+#include "cli/progress.h"
+#include "cli/terminal.h"
+#include "output/quoted_input.h"
+#include "producer/csv_image.h"
+#include "producer/set_switch.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+namespace {
+
+struct TBuildOptions {
+    std::string Out;
+    TCsvSource Csv;
+};
+
+std::string ProgressText(std::int64_t lines, std::uint64_t done, std::uint64_t total) {
+    std::string text = std::to_string(lines) + " lines read";
+    if (total > 0)
+        text += " (" + std::to_string(std::min<std::uint64_t>(100, done * 100 / total)) + "%)";
+    return text;
+}
+
+int RunBuild(const TBuildOptions& o) {
+    const std::string shownName = EscapedText(ShownCsvName(o.Csv));
+    const std::string shownOut = EscapedText(o.Out);
+    TProgress progress;
+    TCsvTable csv = ReadCsvFile(o.Csv, [&](std::int64_t lines, std::uint64_t done, std::uint64_t total) {
+        progress.Show(ProgressText(lines, done, total));
+    });
+    progress.Show(std::to_string(csv.Records.size()) + " records read; sorting");
+    TDirectoryImage image = MakeCsvImage(csv, csv.Errors);
+    if (!csv.Errors.empty()) {
+        progress.Done();
+        std::stable_sort(csv.Errors.begin(), csv.Errors.end(),
+                         [](const TCsvError& a, const TCsvError& b) { return a.Line < b.Line; });
+        for (const TCsvError& e : csv.Errors)
+            Message(shownName + ":" + std::to_string(e.Line) + ": " + e.Message);
+        Message(std::to_string(csv.Errors.size()) + " line(s) cannot be stored; nothing was written.");
+        return 1;
+    }
+    csv = {};
+    SaveDirectoryImage(o.Out, image, [&](const char* step) { progress.Show(std::string(step) + " " + shownOut); });
+    progress.Done();
+    Say(std::to_string(image.Records.size()) + " records, " + std::to_string(image.Streets.size()) + " streets, " +
+        std::to_string(image.Names.size()) + " bytes of names written to " + shownOut);
+    return 0;
+}
+
+}  // namespace
+
+void AddBuildCommand(CLI::App& app, TRunCommand& run) {
+    auto options = std::make_shared<TBuildOptions>();
+    auto delimiter = std::make_shared<std::string>(",");
+    auto encoding = std::make_shared<std::string>("utf-8");
+    CLI::App* build =
+        app.add_subcommand("build", "Make the five data files from a CSV, sorted as the browser's orders need");
+    build->add_option("--out", options->Out, "Folder to write the five data files into")->required();
+    build->add_option("--delimiter", *delimiter, "The character between fields, such as ;")
+        ->check(CLI::Validator(
+            [](const std::string& d) {
+                return d.size() == 1 && d != "\"" && d != "\r" && d != "\n"
+                           ? std::string()
+                           : std::string("one character other than a quote or a line break");
+            },
+            "CHAR"))
+        ->capture_default_str();
+    build->add_option("--encoding", *encoding, "Encoding of the CSV")
+        ->check(CLI::IsMember({"utf-8", "cp1251"}))
+        ->capture_default_str();
+    build
+        ->add_option("FILE.csv", options->Csv.Path,
+                     "CSV with the header " + HeaderLine() + "; - for standard input")
+        ->required();
+    build->callback([options, delimiter, encoding, &run] {
+        options->Csv.Delimiter = (*delimiter)[0];
+        options->Csv.Encoding = *encoding == "cp1251" ? TCsvEncoding::Cp1251 : TCsvEncoding::Utf8;
+        run = [options] { return RunBuild(*options); };
+    });
+}

@@ -1,0 +1,188 @@
+#include "cli/commands.h"
+
+#include "cli/directory_args.h"
+#include "cli/terminal.h"
+#include "directory/directory_store.h"
+#include "directory/exceptions.h"
+#include "directory/win1251.h"
+#include "output/listing.h"
+#include "output/quoted_input.h"
+#include "search/choice.h"
+#include "search/criteria.h"
+#include "search/search.h"
+#include "search/typed_text.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct TFindOptions {
+    std::string Dir;                   // empty: the current directory
+    std::optional<TSearchKind> Order;  // none: the file order as loaded
+    TListFormat Format = TListFormat::Tsv;
+    bool Header = false;  // tsv and csv only
+    bool Count = false;
+    std::optional<std::string> Phone;
+    std::optional<std::string> Name;
+    std::optional<std::string> Street;
+    std::optional<std::int32_t> StreetNumber;
+    std::optional<std::string> House;
+    std::optional<std::string> Kvart;
+};
+
+std::optional<TSearchKind> OrderOf(const std::string& name) {
+    if (name == "name")
+        return skName;
+    if (name == "address")
+        return skAddress;
+    if (name == "phone")
+        return skPhone;
+    return std::nullopt;
+}
+
+TListFormat FormatOf(const std::string& name) {
+    return name == "csv" ? TListFormat::Csv : name == "json" ? TListFormat::Json : TListFormat::Tsv;
+}
+
+// The first line of the streets equal to name ignoring case, as a 0-based item of the dialog's list;
+// -1 when none.
+int StreetItem(const TDirectoryStore& store, const std::string& utf8Name) {
+    std::optional<std::string> name = EncodeTyped(utf8Name, false);
+    if (!name)
+        return -1;
+    std::vector<int> items = StreetItems(store.Streets(), *name, true, true);
+    return items.empty() ? -1 : items.front();
+}
+
+// "Unknown street: NAME", with the lines that contain it when there are a few.
+std::string UnknownStreetMessage(const TDirectoryStore& store, const std::string& utf8Name) {
+    std::string text = "Unknown street: " + QuotedInput(utf8Name);
+    std::optional<std::string> name = EncodeTyped(utf8Name, false);
+    if (!name || name->empty())
+        return text;
+    std::vector<int> items = StreetItems(store.Streets(), *name, false, false);
+    constexpr std::size_t kSuggested = 5;
+    for (std::size_t i = 0; i < items.size() && i < kSuggested; ++i)
+        text += (i == 0 ? "\nStreets that contain it: " : "; ") + Win1251ToUtf8(store.Streets()[items[i]]);
+    if (items.size() > kSuggested)
+        text += "; ...";
+    return text;
+}
+
+TDialogFields Fields(const TFindOptions& o, const TDirectoryStore& store) {
+    TDialogFields f;
+    f.PhoneText = "000000";
+    if (o.Phone) {
+        f.Kind = skPhone;
+        f.PhoneText.clear();
+        for (char c : *o.Phone)
+            if (c != '-')
+                f.PhoneText += c;
+    } else if (o.Name) {
+        f.Kind = skName;
+        f.Name = EncodeTyped(*o.Name, true);
+    } else {
+        f.Kind = skAddress;
+        if (o.StreetNumber)
+            f.StreetIndex = *o.StreetNumber - 1;
+        else if (o.Street)
+            f.StreetIndex = StreetItem(store, *o.Street);
+        f.House = EncodeTyped(o.House.value_or(""), true);
+        f.KvartText = o.Kvart.value_or("");
+    }
+    return f;
+}
+
+int RunFind(const TFindOptions& o) {
+    if (!CheckDirArgument(o.Dir))
+        return 2;
+    TDirectoryStore store;
+    // What loaded stays; the search runs on it, as the browser's does, but the exit code tells.
+    const bool loaded = LoadDirectoryShowingErrors(store, o.Dir);
+    TChoice choice;
+    try {
+        // An order read from an index file needs memory of its own.
+        if (o.Order)
+            store.SetOrder(*o.Order);
+        TDialogFields fields = Fields(o, store);
+        TSearchCriteria criteria = ReadCriteria(fields);
+        if (o.Street && !o.StreetNumber && fields.StreetIndex < 0) {
+            Message(UnknownStreetMessage(store, *o.Street));
+            return 2;
+        }
+        SearchDirectory(store, criteria, choice);
+    } catch (const Exception& e) {
+        // A phone or apartment that is not an integer, or no memory for the order or the result.
+        Message(ExceptionDisplayText(ShownConvertError(e.Message())));
+        return 2;
+    }
+
+    bool written = false;
+    if (o.Count) {
+        std::printf("%d\n", choice.GetCount());
+        written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    } else {
+        written = WriteRows(stdout, store, choice.Items(), o.Format, o.Header);
+    }
+    if (!written) {
+        Message(std::string("Cannot write the list: ") + std::strerror(errno));
+        return 2;
+    }
+    if (choice.GetCount() == 0)
+        Message("Записей с такими данными не найдено");
+    if (!loaded)
+        return 2;
+    return choice.GetCount() == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void AddFindCommand(CLI::App& app, TRunCommand& run) {
+    auto options = std::make_shared<TFindOptions>();
+    auto order = std::make_shared<std::string>();
+    auto format = std::make_shared<std::string>("tsv");
+    TFindOptions& o = *options;
+    CLI::App* find = app.add_subcommand(
+        "find", "Search a directory and list the matches, one line each (tsv, csv or json; UTF-8)");
+    find->add_option("--dir", o.Dir, "Folder of the five data files (default: the current directory)");
+    find->add_option("--order", *order, "Order of the list (default: the file order)")
+        ->check(CLI::IsMember({"phone", "name", "address"}));
+    find->add_flag("--count", o.Count, "Print only the number of matches");
+    find->add_option("--format", *format, "Output: tsv (TAB-separated), csv (RFC 4180) or json (JSON Lines)")
+        ->check(CLI::IsMember({"tsv", "csv", "json"}))
+        ->capture_default_str();
+    CLI::Option* header =
+        find->add_flag("--header", o.Header, "First a line of the column names (tsv and csv)");
+
+    CLI::Option_group* query = find->add_option_group("query", "What to look for: exactly one of these");
+    query->add_option("--phone", o.Phone, "Phone number, such as 12-34-56; 00-00-00 lists everything");
+    query->add_option("--name", o.Name, "Text inside the name or organisation (turned into capitals)");
+    CLI::Option* street =
+        query->add_option("--street", o.Street, "Street, a line of Address.dbs (letter case ignored)");
+    CLI::Option* number = query->add_option("--street-number", o.StreetNumber, "Street by its 1-based number")
+                              ->check(CLI::Range(INT_MIN + 1, INT_MAX));
+    query->require_option(1);
+
+    CLI::Option* house = find->add_option("--house", o.House, "House, such as 33-А (with --street)");
+    CLI::Option* kvart = find->add_option("--kvart", o.Kvart, "Apartment (with --street)");
+    find->callback([options, order, format, &run, street, number, house, kvart, header] {
+        if ((*house || *kvart) && !*street && !*number)
+            throw CLI::ValidationError("--house and --kvart", "need --street or --street-number");
+        if (*header && *format == "json")
+            throw CLI::ValidationError("--header", "has no meaning with --format json");
+        options->Order = OrderOf(*order);
+        options->Format = FormatOf(*format);
+        run = [options] { return RunFind(*options); };
+    });
+}
+

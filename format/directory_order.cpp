@@ -1,0 +1,228 @@
+#include "format/directory_order.h"
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+constexpr unsigned char kYoUpper = 0xA8;  // Ё
+constexpr unsigned char kYoLower = 0xB8;  // ё
+constexpr unsigned char kYeUpper = 0xC5;  // Е
+constexpr unsigned char kYeLower = 0xE5;  // е
+
+struct TWeights {
+    std::array<std::uint16_t, 256> Primary{};
+    std::array<std::uint16_t, 256> Secondary{};
+    TWeights() {
+        for (int b = 0; b < 256; ++b) {
+            std::uint16_t p = static_cast<std::uint16_t>(b);
+            if (b >= 'A' && b <= 'Z')
+                p = static_cast<std::uint16_t>(0x200 + (b - 'A'));
+            else if (b >= 'a' && b <= 'z')
+                p = static_cast<std::uint16_t>(0x200 + (b - 'a'));
+            else if (b >= 0xC0 && b <= 0xDF)
+                p = static_cast<std::uint16_t>(0x300 + (b - 0xC0));
+            else if (b >= 0xE0)
+                p = static_cast<std::uint16_t>(0x300 + (b - 0xE0));
+            Primary[static_cast<std::size_t>(b)] = p;
+            Secondary[static_cast<std::size_t>(b)] = static_cast<std::uint16_t>(2 * b);
+        }
+        Primary[kYoUpper] = Primary[kYeUpper];
+        Primary[kYoLower] = Primary[kYeLower];
+        Secondary[kYoUpper] = static_cast<std::uint16_t>(2 * kYeUpper + 1);
+        Secondary[kYoLower] = static_cast<std::uint16_t>(2 * kYeLower + 1);
+    }
+};
+
+const TWeights kWeights;
+
+std::uint16_t Primary(char c) { return kWeights.Primary[static_cast<unsigned char>(c)]; }
+
+int Sign(int v) { return (v > 0) - (v < 0); }
+
+// The tie-break between texts of equal weight: position by position, Е before Ё, then by byte.
+int CompareSecondary(std::string_view a, std::string_view b) {
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        int d = kWeights.Secondary[static_cast<unsigned char>(a[i])] -
+                kWeights.Secondary[static_cast<unsigned char>(b[i])];
+        if (d != 0)
+            return Sign(d);
+    }
+    return Sign(static_cast<int>(a.size() > b.size()) - static_cast<int>(a.size() < b.size()));
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The record numbers sorted by their keys, ties by record number: a stable LSD radix sort, 16 bits a
+// pass, passes whose digit is the same for every key skipped. std::sort of (key, record) pairs
+// makes the 4M-line build half a second slower.
+std::vector<std::int32_t> SortedByKey(std::vector<std::uint64_t>& keys) {
+    const std::size_t n = keys.size();
+    std::vector<std::int32_t> values(n);
+    std::iota(values.begin(), values.end(), 0);
+    if (n < 2)
+        return values;
+    std::vector<std::uint64_t> keysTmp(n);
+    std::vector<std::int32_t> valuesTmp(n);
+    std::vector<std::size_t> count(std::size_t{1} << 16);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(count.begin(), count.end(), 0);
+        for (std::uint64_t k : keys)
+            ++count[(k >> shift) & 0xFFFF];
+        if (count[(keys[0] >> shift) & 0xFFFF] == n)
+            continue;
+        std::size_t sum = 0;
+        for (std::size_t& c : count) {
+            std::size_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t at = count[(keys[i] >> shift) & 0xFFFF]++;
+            keysTmp[at] = keys[i];
+            valuesTmp[at] = values[i];
+        }
+        keys.swap(keysTmp);
+        values.swap(valuesTmp);
+    }
+    return values;
+}
+
+// Ranks of a list of texts: equal texts share a rank, and ranks follow compare.
+template <class Compare>
+std::vector<std::uint32_t> Ranks(const std::vector<std::string_view>& texts, Compare compare) {
+    std::vector<std::uint32_t> sorted(texts.size());
+    std::iota(sorted.begin(), sorted.end(), 0u);
+    std::sort(sorted.begin(), sorted.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return compare(texts[a], texts[b]) < 0; });
+    std::vector<std::uint32_t> rank(texts.size());
+    std::uint32_t r = 0;
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (i > 0 && texts[sorted[i]] != texts[sorted[i - 1]])
+            ++r;
+        rank[sorted[i]] = r;
+    }
+    return rank;
+}
+
+// The distinct texts of a field, each with a number of its own, and each record's number: the texts
+// are compared once each, however many records share them.
+template <class Key, class Text>
+std::vector<std::uint32_t> Distinct(std::span<const TAddressRecord> records, Key key, Text text,
+                                    std::vector<std::string_view>& texts) {
+    std::unordered_map<decltype(key(records[0])), std::uint32_t> ids;
+    std::vector<std::uint32_t> idOf(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        auto [it, added] = ids.try_emplace(key(records[i]), static_cast<std::uint32_t>(texts.size()));
+        if (added)
+            texts.push_back(text(records[i]));
+        idOf[i] = it->second;
+    }
+    return idOf;
+}
+
+}  // namespace
+
+namespace {
+
+// The letters alone: case ignored, Ё as Е; a text before its own continuation.
+int ComparePrimary(std::string_view a, std::string_view b) {
+    std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        int d = Primary(a[i]) - Primary(b[i]);
+        if (d != 0)
+            return Sign(d);
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return 0;
+}
+
+}  // namespace
+
+int CompareCollated(std::string_view a, std::string_view b) {
+    if (int d = ComparePrimary(a, b); d != 0)
+        return d;
+    return CompareSecondary(a, b);
+}
+
+int CompareStreetLines(std::string_view a, std::string_view b) {
+    if (int d = ComparePrimary(a, b); d != 0)
+        return d;
+    return Sign(a.compare(b));  // char_traits<char> compares as unsigned bytes
+}
+
+int CompareHouses(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a[i]) && IsDigit(b[j])) {
+            while (i < a.size() && a[i] == '0')
+                ++i;
+            while (j < b.size() && b[j] == '0')
+                ++j;
+            std::size_t ei = i, ej = j;
+            while (ei < a.size() && IsDigit(a[ei]))
+                ++ei;
+            while (ej < b.size() && IsDigit(b[ej]))
+                ++ej;
+            if (ei - i != ej - j)
+                return ei - i < ej - j ? -1 : 1;
+            if (int d = a.substr(i, ei - i).compare(b.substr(j, ej - j)); d != 0)
+                return Sign(d);
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (int d = Primary(a[i]) - Primary(b[j]); d != 0)
+            return Sign(d);
+        ++i;
+        ++j;
+    }
+    if (i < a.size() || j < b.size())
+        return i < a.size() ? 1 : -1;
+    return CompareCollated(a, b);
+}
+
+std::vector<std::int32_t> NameOrder(std::span<const TAddressRecord> records, std::span<const char> names) {
+    // Records that share an offset share a name.
+    std::vector<std::string_view> texts;
+    const std::vector<std::uint32_t> nameOf = Distinct(
+        records, [](const TAddressRecord& r) { return r.NameOffset; },
+        [names](const TAddressRecord& r) { return NameAt(names, r.NameOffset); }, texts);
+    const std::vector<std::uint32_t> rank = Ranks(texts, CompareCollated);
+    std::vector<std::uint64_t> keys(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        keys[i] = rank[nameOf[i]];
+    return SortedByKey(keys);
+}
+
+std::vector<std::int32_t> AddressOrder(std::span<const TAddressRecord> records,
+                                       std::span<const std::string> streets) {
+    std::vector<std::string_view> streetTexts;
+    const std::vector<std::uint32_t> streetOf = Distinct(
+        records, [](const TAddressRecord& r) { return r.Street; },
+        [streets](const TAddressRecord& r) {
+            // A number without a line counts as an empty name.
+            return r.Street >= 1 && static_cast<std::size_t>(r.Street) <= streets.size()
+                       ? std::string_view(streets[static_cast<std::size_t>(r.Street - 1)])
+                       : std::string_view();
+        },
+        streetTexts);
+    const std::vector<std::uint32_t> streetRank = Ranks(streetTexts, CompareCollated);
+
+    std::vector<std::string_view> houseTexts;
+    const std::vector<std::uint32_t> houseOf = Distinct(
+        records, [](const TAddressRecord& r) { return HouseText(r); },
+        [](const TAddressRecord& r) { return HouseText(r); }, houseTexts);
+    const std::vector<std::uint32_t> houseRank = Ranks(houseTexts, CompareHouses);
+
+    std::vector<std::uint64_t> keys(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i)
+        keys[i] = std::uint64_t{streetRank[streetOf[i]]} << 48 | std::uint64_t{houseRank[houseOf[i]]} << 16 |
+                  static_cast<std::uint16_t>(records[i].Kvart + 32768);
+    return SortedByKey(keys);
+}

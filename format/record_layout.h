@@ -1,0 +1,93 @@
+#pragma once
+// The layout of the directory's five data files: the fixed 24-byte record of Address.dbd, the
+// index entries of Address.iad and Address.ina, and the limits every writer and checker keeps to.
+
+#include <bit>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Fields are little-endian in the file and the records are read straight into memory, so the code
+// is right only where the host is little-endian too; the assertion turns a build for any other host
+// into a compile error instead of a directory of scrambled numbers.
+static_assert(std::endian::native == std::endian::little,
+              "Address.dbd is read in place: the host must be little-endian");
+
+// The five files of a directory, by the names the browser opens them with.
+inline constexpr const char* kRecordsFile = "Address.dbd";
+inline constexpr const char* kNamesFile = "Address.dbn";
+inline constexpr const char* kStreetsFile = "Address.dbs";
+inline constexpr const char* kAddressIndexFile = "Address.iad";
+inline constexpr const char* kNameIndexFile = "Address.ina";
+inline constexpr const char* kDataFiles[] = {kRecordsFile, kNamesFile, kStreetsFile, kAddressIndexFile,
+                                             kNameIndexFile};
+
+// The streets file's lines end in CR LF.
+inline constexpr std::string_view kStreetLineEnd = "\r\n";
+
+struct TAddressRecord {
+    std::int32_t Phone;       // the number's digits as one decimal integer
+    std::int32_t NameOffset;  // byte offset of the name in Address.dbn
+    char House[10];           // up to 9 bytes and a NUL; bytes after the first NUL are ignored
+    std::int16_t Kvart;       // apartment
+    std::int16_t PostIndex;
+    std::int16_t Street;  // 1-based line of Address.dbs
+};
+
+static_assert(sizeof(TAddressRecord) == 24);
+static_assert(alignof(TAddressRecord) <= 4);
+static_assert(offsetof(TAddressRecord, Phone) == 0);
+static_assert(offsetof(TAddressRecord, NameOffset) == 4);
+static_assert(offsetof(TAddressRecord, House) == 8);
+static_assert(offsetof(TAddressRecord, Kvart) == 18);
+static_assert(offsetof(TAddressRecord, PostIndex) == 20);
+static_assert(offsetof(TAddressRecord, Street) == 22);
+
+inline constexpr std::size_t kRecordSize = sizeof(TAddressRecord);
+// An index file is one record number (int32, little-endian) for each record, in the order's sequence.
+inline constexpr std::size_t kIndexEntrySize = sizeof(std::int32_t);
+inline constexpr std::size_t kHouseBytes = sizeof(TAddressRecord::House);
+// The longest house a record can hold: its field keeps a NUL after it.
+inline constexpr std::size_t kMaxHouseLength = kHouseBytes - 1;
+// A record's street number is a signed 16-bit line number from 1.
+inline constexpr int kMaxStreets = INT16_MAX;
+
+// A record's six fields as a row: phone, name, street, house, apartment, index. These names head
+// the CSV that build reads and export writes, and are the keys of a json line.
+inline constexpr int kColumnCount = 6;
+inline constexpr std::string_view kColumnNames[kColumnCount] = {"phone", "name", "street",
+                                                                "house", "kvart", "index"};
+
+// The header line of those names, without its line end.
+inline std::string HeaderLine(char separator = ',') {
+    std::string line;
+    for (std::string_view name : kColumnNames) {
+        if (!line.empty())
+            line += separator;
+        line += name;
+    }
+    return line;
+}
+
+// The house text: up to the first NUL, or all 10 bytes when the field holds none.
+inline std::string_view HouseText(const TAddressRecord& r) {
+    std::size_t n = 0;
+    while (n < sizeof r.House && r.House[n] != '\0')
+        ++n;
+    return {r.House, n};
+}
+
+// The name at a byte offset of a names image: up to the next NUL, or to the end of the image when
+// none follows; empty when the offset lies outside the image.
+inline std::string_view NameAt(std::span<const char> names, std::int32_t offset) {
+    if (offset < 0 || static_cast<std::size_t>(offset) >= names.size())
+        return {};
+    const char* begin = names.data() + offset;
+    const std::size_t room = names.size() - static_cast<std::size_t>(offset);
+    const void* nul = std::memchr(begin, '\0', room);
+    return {begin, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : room};
+}

@@ -1,0 +1,144 @@
+#pragma once
+// Buffered writing to a stream: a listing of millions of lines goes out in blocks of 64 KB, the
+// size of a pipe's buffer, so a reader at the other end of a pipe takes each block while the next
+// one is made (blocks of a megabyte leave both sides waiting in turn).
+
+#include "directory/win1251.h"
+#include "output/shown_text.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class TOutputBuffer {
+public:
+    static constexpr std::size_t kCapacity = std::size_t{64} << 10;
+
+    explicit TOutputBuffer(std::FILE* stream) : stream_(stream), buffer_(new char[kCapacity]) {}
+    ~TOutputBuffer() { Flush(); }
+    TOutputBuffer(const TOutputBuffer&) = delete;
+    TOutputBuffer& operator=(const TOutputBuffer&) = delete;
+
+    void Put(char c) {
+        if (used_ == kCapacity)
+            WriteOut();
+        buffer_[used_++] = c;
+    }
+    void Put(std::string_view text) {
+        while (!text.empty()) {
+            if (used_ == kCapacity)
+                WriteOut();
+            const std::size_t n = std::min(text.size(), kCapacity - used_);
+            std::memcpy(buffer_.get() + used_, text.data(), n);
+            used_ += n;
+            text.remove_prefix(n);
+        }
+    }
+    // Windows-1251 bytes decoded for the terminal, as shown (ShownByte).
+    void PutWin1251(std::string_view bytes) {
+        const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+        std::size_t n = bytes.size();
+        // The usual text fits the room left; a longer one goes a piece at a time.
+        while (n > 0) {
+            std::size_t piece = std::min(n, kPiece);
+            if (kCapacity - used_ < kRoomPerByte * piece + kSlack)
+                WriteOut();
+            char* out = Decode(buffer_.get() + used_, in, piece);
+            used_ = static_cast<std::size_t>(out - buffer_.get());
+            in += piece;
+            n -= piece;
+        }
+    }
+    // Room for n bytes (n up to kCapacity) at the end of the buffer, for a caller that writes a
+    // whole line at once and then gives the end of what it wrote to Commit.
+    char* Reserve(std::size_t n) {
+        if (kCapacity - used_ < n)
+            WriteOut();
+        return buffer_.get() + used_;
+    }
+    void Commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+    // The room Decode needs for n bytes.
+    static constexpr std::size_t DecodeRoom(std::size_t n) { return kRoomPerByte * n + kSlack; }
+    // Decodes n bytes as PutWin1251 does to out, which has DecodeRoom(n) bytes of room; gives the end.
+    static char* Decode(char* out, std::string_view bytes) {
+        return Decode(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    }
+
+    // Writes what is buffered and flushes the stream.
+    void Flush() {
+        WriteOut();
+        std::fflush(stream_);
+    }
+    // True when every write so far reached the stream.
+    bool Good() const { return !std::ferror(stream_); }
+
+private:
+    // A byte becomes at most 3 bytes of UTF-8, and each is stored as a word of 4.
+    static constexpr std::size_t kRoomPerByte = 3;
+    static constexpr std::size_t kSlack = 8;
+    static constexpr std::size_t kPiece = 4096;
+    static_assert(kRoomPerByte * kPiece + kSlack <= kCapacity, "a piece of text must fit an empty buffer");
+
+    // The UTF-8 of every byte, made once from the decoding of the core: up to three bytes in the
+    // low bytes of a word, their count in the high byte.
+    struct TDecodeTable {
+        std::array<std::uint32_t, 256> entries{};
+        TDecodeTable() {
+            for (int b = 0; b < 256; ++b) {
+                const std::string one = Win1251ToUtf8(std::string(1, ShownByte(static_cast<char>(b))));
+                std::uint32_t e = 0;
+                for (std::size_t k = 0; k < one.size() && k < 3; ++k)
+                    e |= static_cast<std::uint32_t>(static_cast<unsigned char>(one[k])) << (8 * k);
+                entries[static_cast<std::size_t>(b)] = e | static_cast<std::uint32_t>(one.size()) << 24;
+            }
+        }
+    };
+    static const TDecodeTable& Table() {
+        static const TDecodeTable table;
+        return table;
+    }
+
+    // Decodes n bytes to out, which has room for kRoomPerByte * n + kSlack bytes; gives the end.
+    static char* Decode(char* out, const unsigned char* in, std::size_t n) {
+        const std::uint32_t* table = Table().entries.data();
+        std::size_t k = 0;
+        while (k < n) {
+            // Eight printable ASCII bytes (digits, spaces, Latin letters) are their own UTF-8.
+            if (n - k >= 8) {
+                std::uint64_t w;
+                std::memcpy(&w, in + k, 8);
+                constexpr std::uint64_t kHigh = 0x8080808080808080u;
+                if ((w & kHigh) == 0 && ((w + 0x6060606060606060u) & kHigh) == kHigh) {
+                    std::memcpy(out, &w, 8);
+                    out += 8;
+                    k += 8;
+                    continue;
+                }
+            }
+            // Otherwise byte by byte up to the next eight: a store of a whole word, and the end
+            // moves by the length the word's high byte gives.
+            const std::size_t stop = std::min(n, k + 8);
+            for (; k < stop; ++k) {
+                const std::uint32_t e = table[in[k]];
+                std::memcpy(out, &e, 4);
+                out += e >> 24;
+            }
+        }
+        return out;
+    }
+
+    void WriteOut() {
+        if (used_ > 0)
+            std::fwrite(buffer_.get(), 1, used_, stream_);
+        used_ = 0;
+    }
+
+    std::FILE* stream_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;
+};

@@ -1,0 +1,137 @@
+#include "producer/csv_image.h"
+
+#include "directory/exceptions.h"
+#include "directory/win1251.h"
+#include "format/directory_order.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+std::string ShownCsvName(const TCsvSource& source) {
+    return source.Path == "-" ? "(standard input)" : source.Path;
+}
+
+namespace {
+
+constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+}  // namespace
+
+TCsvTable ReadCsvFile(const TCsvSource& source, const TCsvProgress& progress) {
+    const bool fromStdin = source.Path == "-";
+    int fd = fromStdin ? STDIN_FILENO : ::open(source.Path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw EFOpenError(source.Path);
+    struct stat st {};
+    const std::uint64_t total =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+
+    TCsvDirectoryParser parser(source.Delimiter);
+    std::vector<char> block(kBlock);
+    std::uint64_t done = 0;
+    int error = 0;
+    for (;;) {
+        ssize_t n = ::read(fd, block.data(), block.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = errno;
+        if (n <= 0)
+            break;
+        done += static_cast<std::uint64_t>(n);
+        std::string_view piece(block.data(), static_cast<std::size_t>(n));
+        if (source.Encoding == TCsvEncoding::Cp1251)
+            parser.Feed(Win1251ToUtf8(piece));  // one byte, one character: a block may end anywhere
+        else
+            parser.Feed(piece);
+        if (progress)
+            progress(parser.Lines(), done, total);
+    }
+    if (!fromStdin)
+        ::close(fd);
+    if (error != 0)
+        throw Exception("Cannot read " + ShownCsvName(source) + ": " + std::strerror(error));
+    return parser.FinishTable();
+}
+
+TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& errors) {
+    constexpr std::int16_t kUnknown = -1;
+    TDirectoryImage image;
+    std::unordered_map<std::string_view, std::int16_t> streetNumbers;
+    std::vector<std::string_view> streets;
+    std::vector<std::int16_t> streetOf(csv.Streets.size(), kUnknown);  // by the table's number
+    for (const TCsvRecord& e : csv.Records) {
+        if (streetOf[e.Street] != kUnknown)
+            continue;
+        const std::string_view street = csv.Streets[e.Street];
+        if (streetNumbers.contains(street)) {
+            streetOf[e.Street] = 0;
+            continue;
+        }
+        if (streets.size() >= static_cast<std::size_t>(kMaxStreets)) {
+            errors.push_back({e.Line, "more than " + std::to_string(kMaxStreets) +
+                                          " streets: a street number must fit 16 bits"});
+            continue;
+        }
+        streetNumbers.emplace(street, 0);
+        streets.push_back(street);
+        streetOf[e.Street] = 0;
+    }
+    if (!errors.empty())
+        return image;
+    std::sort(streets.begin(), streets.end(),
+              [](std::string_view a, std::string_view b) { return CompareStreetLines(a, b) < 0; });
+    for (std::size_t i = 0; i < streets.size(); ++i) {
+        streetNumbers[streets[i]] = static_cast<std::int16_t>(i + 1);
+        image.Streets.emplace_back(streets[i]);
+    }
+    for (std::size_t i = 0; i < streetOf.size(); ++i)
+        if (streetOf[i] != kUnknown)
+            streetOf[i] = streetNumbers.at(csv.Streets[i]);
+
+    // The file order: by phone number, equal phones as they came.
+    const std::vector<TCsvRecord>& entries = csv.Records;
+    const std::vector<std::int32_t> order =
+        PhoneOrder(entries.size(), [&entries](std::size_t i) { return entries[i].Phone; });
+
+    image.Records.reserve(entries.size());
+    constexpr std::int32_t kNoOffset = -1;
+    std::unordered_map<std::string_view, std::int32_t> nameOffsets;
+    std::vector<std::int32_t> offsetOf(csv.Names.size(), kNoOffset);  // by the table's number
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const TCsvRecord& e = entries[order.empty() ? k : static_cast<std::size_t>(order[k])];
+        std::int32_t& offset = offsetOf[e.Name];
+        if (offset == kNoOffset) {
+            const std::string_view name = csv.Names[e.Name];
+            auto known = nameOffsets.find(name);
+            if (known == nameOffsets.end()) {
+                if (image.Names.size() + name.size() + 1 > static_cast<std::size_t>(INT32_MAX)) {
+                    errors.push_back({e.Line, "the names outgrow the 2 GiB a name offset can reach"});
+                    continue;
+                }
+                known = nameOffsets.emplace(name, static_cast<std::int32_t>(image.Names.size())).first;
+                image.Names += name;
+                image.Names += '\0';
+            }
+            offset = known->second;
+        }
+        TAddressRecord r{};
+        r.Phone = e.Phone;
+        r.NameOffset = offset;
+        const std::string& house = csv.Houses[e.House];
+        std::memcpy(r.House, house.data(), house.size());  // at most kMaxHouseLength bytes: the NUL stays
+        r.Kvart = e.Kvart;
+        r.PostIndex = e.PostIndex;
+        r.Street = streetOf[e.Street];
+        image.Records.push_back(r);
+    }
+    return image;
+}
+

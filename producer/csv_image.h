@@ -1,0 +1,35 @@
+#pragma once
+// build's producer: a CSV file read a block at a time, and the records it holds made into the image
+// of a directory.
+
+#include "format/directory_image.h"
+#include "producer/csv_directory.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+enum class TCsvEncoding { Utf8, Cp1251 };
+
+struct TCsvSource {
+    std::string Path;  // "-": standard input
+    char Delimiter = ',';
+    TCsvEncoding Encoding = TCsvEncoding::Utf8;
+};
+
+// The CSV's name as messages give it.
+std::string ShownCsvName(const TCsvSource& source);
+
+// Told the lines begun, the bytes read and the file's size (0 when unknown) after each block.
+using TCsvProgress = std::function<void(std::int64_t lines, std::uint64_t done, std::uint64_t total)>;
+
+// Reads the whole CSV into the parser, decoding Windows-1251 first when asked. Throws EFOpenError
+// when the file cannot be opened, Exception when it cannot be read.
+TCsvTable ReadCsvFile(const TCsvSource& source, const TCsvProgress& progress = {});
+
+// The directory of the CSV's records: records sorted by phone (stable), streets in the street
+// list's alphabetical order, each name stored once in the order of the first record that carries
+// it. Texts are looked up by their bytes once per number of the table, not once per record. What
+// cannot be stored (too many streets, names beyond an offset's reach) is added to errors.
+TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& errors);

@@ -1,0 +1,29 @@
+#pragma once
+// A directory image put in place as the five data files of a folder, all at once.
+
+#include "format/directory_image.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The hidden folder inside an output folder that holds its sets of five files.
+inline constexpr const char* kSetsFolder = ".phonebook";
+
+// Sorts the two index files and writes all five files into folder (made when missing), so that a
+// crash or a kill at any moment leaves the folder showing the whole previous set or the whole new
+// one, never a mix, and touches no other file of the folder.
+//
+// How: each of the five names in folder is a symbolic link to .phonebook/current/NAME, and
+// .phonebook/current is itself a link to one complete set, .phonebook/set.XXXXXX. A new set is
+// written and made durable beside the old one; then one rename of a new link over "current" turns
+// all five names to it at once, and the old set is removed. Where the five names are still plain
+// files (a folder written by hand or by an earlier version), they are first turned into links
+// without changing what any name shows: the files are linked (or copied) into a set of their own,
+// "current" is pointed at it, then each name is replaced by its link.
+//
+// step is told "sorting" and "writing" as the work goes on. Throws Exception with the reason when a
+// file cannot be written, or when another build is writing the same folder.
+void SaveDirectoryImage(const std::filesystem::path& folder, const TDirectoryImage& image,
+                        const std::function<void(const char* step)>& step = {});
