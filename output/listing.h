@@ -1,7 +1,7 @@
 #pragma once
 // Records written as lines of text, in the three formats of the command line. Every format writes
-// the same six texts of a record, those of the browser's grid (TRecordTexts), decoded to UTF-8 with a
-// control byte as a space, so that tsv, csv and json always agree.
+// the same six texts of a record, those of the browser's grid (TRecordTexts), shown as the grid shows
+// them (output/shown_text.h) and decoded to UTF-8, so that tsv, csv and json always agree.
 
 #include "directory/directory_store.h"
 #include "output/record_text.h"

@@ -32,7 +32,7 @@ if ! { cmake --preset bench -DPHONEBOOK_BUILD_UI="$ui" &&
   exit 1
 fi
 bench=$build/bench/phonebook_bench
-cli=$build/tools/phonebook-cli
+cli=$build/cli/phonebook-cli
 work=$build/bench-data
 mkdir -p "$work"
 results=$build/bench-results.md

@@ -14,7 +14,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j"$jobs" --target phonebook phonebook-cli
 
 if [ ! -f build-release/demo/Address.dbd ]; then
-  build-release/tools/phonebook-cli sample --out build-release/demo
+  build-release/cli/phonebook-cli sample --out build-release/demo
 fi
 cd build-release/demo
 exec ../app/phonebook

@@ -397,7 +397,8 @@ TEST(BuildProgressTest, ShownOnATerminalOnceABuildRunsLong) {
     int toChild[2];
     ASSERT_EQ(::pipe(toChild), 0);
     int terminal = -1;
-    const std::string outArg = (dir / "out").string();
+    // A folder name that would recolour the terminal and ring its bell, were it written raw.
+    const std::string outArg = (dir / "out\x1b[31m\x07").string();
     pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -430,6 +431,11 @@ TEST(BuildProgressTest, ShownOnATerminalOnceABuildRunsLong) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
     EXPECT_NE(shown.find(" lines read"), std::string::npos) << shown;
     EXPECT_NE(shown.find("20000 records, 700 streets"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("out\\x1B[31m\\x07"), std::string::npos) << shown;
+    // The display's own sequence (clear to the end of the line) is the only control it writes.
+    for (std::size_t at; (at = shown.find("\x1b[K")) != std::string::npos;)
+        shown.erase(at, 3);
+    EXPECT_EQ(shown.find_first_of("\x1b\x07"), std::string::npos) << shown;
 }
 
 }  // namespace
