@@ -1,8 +1,8 @@
-// The browser's entry: the application object, the main window, then the search dialog (which
-// copies the main window's streets), the message loop, and 0 as the exit code in every case.
+// The browser's entry: the application object, the two windows (TBrowserWindows), the message loop,
+// and 0 as the exit code in every case. The windows go when main returns, after any error box.
 
-#include "ui/TFindForm.h"
 #include "ui/TForm1.h"
+#include "ui/browser_windows.h"
 #include "ui/exception_box.h"
 #include "ui/layout_font.h"
 
@@ -25,10 +25,9 @@ int main(int argc, char* argv[]) {
     QApplication::setDesktopFileName(QStringLiteral(PHONEBOOK_APP_ID));
     UseLayoutFontSubstitute();
 
+    TBrowserWindows windows;
     try {
-        Form1 = new TForm1;
-        FindForm = new TFindForm(Form1->Store().Streets());
-        Form1->SetSearchDialog(*FindForm);
+        windows.Create();
         Form1->show();
         QApplication::exec();
     } catch (const Exception& e) {
@@ -38,10 +37,5 @@ int main(int argc, char* argv[]) {
         // the same way, and the program still ends with 0.
         ShowException(StandardExceptionMessage(e));
     }
-    // The dialog goes first, while the directory it was filled from is still in place.
-    delete FindForm;
-    FindForm = nullptr;
-    delete Form1;
-    Form1 = nullptr;
     return 0;
 }

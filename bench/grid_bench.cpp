@@ -8,6 +8,7 @@
 #include "search/search.h"
 #include "ui/TFindForm.h"
 #include "ui/TForm1.h"
+#include "ui/browser_windows.h"
 #include "ui/directory_grid.h"
 
 #include <QApplication>
@@ -66,9 +67,8 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
-    Form1 = new TForm1;
-    FindForm = new TFindForm(Form1->Store().Streets());
-    Form1->SetSearchDialog(*FindForm);
+    TBrowserWindows windows;
+    windows.Create();
     Form1->show();
     QApplication::processEvents();
     // From the start of main to the window shown and painted: the platform's start, the load and

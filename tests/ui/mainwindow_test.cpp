@@ -5,6 +5,7 @@
 #include "support/directory_fixture.h"
 #include "ui/TFindForm.h"
 #include "ui/TForm1.h"
+#include "ui/browser_windows.h"
 #include "ui/directory_grid.h"
 #include "ui/exception_box.h"
 
@@ -190,21 +191,16 @@ TModalScript::TStep Escape(TDialogAction fill = {}) {
 class TBrowser {
 public:
     TBrowser() {
-        Form1 = new TForm1;
-        FindForm = new TFindForm(Form1->Store().Streets());
-        Form1->SetSearchDialog(*FindForm);
+        windows_.Create();
         Form1->show();
-    }
-    ~TBrowser() {
-        delete FindForm;
-        FindForm = nullptr;
-        delete Form1;
-        Form1 = nullptr;
     }
     bool Active() {
         Form1->activateWindow();
         return QTest::qWaitForWindowActive(Form1);
     }
+
+private:
+    TBrowserWindows windows_;
 };
 
 // A key pressed in the main window. A closed modal window hands the activation back to the window

@@ -1,0 +1,17 @@
+#include "ui/browser_windows.h"
+
+#include "ui/TFindForm.h"
+#include "ui/TForm1.h"
+
+TBrowserWindows::~TBrowserWindows() {
+    delete FindForm;
+    FindForm = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+}
+
+void TBrowserWindows::Create() {
+    Form1 = new TForm1;
+    FindForm = new TFindForm(Form1->Store().Streets());
+    Form1->SetSearchDialog(*FindForm);
+}
