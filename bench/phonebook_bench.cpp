@@ -15,8 +15,8 @@
 
 #include "directory/directory_store.h"
 #include "directory/exceptions.h"
-#include "output/record_text.h"
 #include "directory/win1251.h"
+#include "output/record_text.h"
 #include "search/search.h"
 
 #include <fcntl.h>

@@ -45,10 +45,11 @@ int RunBuild(const TBuildOptions& o) {
         return 1;
     }
     csv = {};
-    SaveDirectoryImage(o.Out, image, [&](const char* step) { progress.Show(std::string(step) + " " + shownOut); });
+    SaveDirectoryImage(o.Out, image,
+                       [&](const char* step) { progress.Show(std::string(step) + " " + shownOut); });
     progress.Done();
-    Say(std::to_string(image.Records.size()) + " records, " + std::to_string(image.Streets.size()) + " streets, " +
-        std::to_string(image.Names.size()) + " bytes of names written to " + shownOut);
+    Say(std::to_string(image.Records.size()) + " records, " + std::to_string(image.Streets.size()) +
+        " streets, " + std::to_string(image.Names.size()) + " bytes of names written to " + shownOut);
     return 0;
 }
 
@@ -58,8 +59,8 @@ void AddBuildCommand(CLI::App& app, TRunCommand& run) {
     auto options = std::make_shared<TBuildOptions>();
     auto delimiter = std::make_shared<std::string>(",");
     auto encoding = std::make_shared<std::string>("utf-8");
-    CLI::App* build =
-        app.add_subcommand("build", "Make the five data files from a CSV, sorted as the browser's orders need");
+    CLI::App* build = app.add_subcommand(
+        "build", "Make the five data files from a CSV, sorted as the browser's orders need");
     build->add_option("--out", options->Out, "Folder to write the five data files into")->required();
     build->add_option("--delimiter", *delimiter, "The character between fields, such as ;")
         ->check(CLI::Validator(

@@ -61,7 +61,6 @@ std::vector<int> StreetItems(const TStringList& streets, std::string_view name, 
     return items;
 }
 
-
 std::string FoldCase(std::string_view bytes) {
     static const std::array<char, 256> capitals = [] {
         std::array<char, 256> table{};

@@ -37,6 +37,7 @@ void AddExportCommand(CLI::App& app, TRunCommand& run) {
     auto dir = std::make_shared<std::string>();
     CLI::App* exportCommand =
         app.add_subcommand("export", "Write the whole directory as the CSV that build reads, in file order");
-    exportCommand->add_option("--dir", *dir, "Folder of the five data files (default: the current directory)");
+    exportCommand->add_option("--dir", *dir,
+                              "Folder of the five data files (default: the current directory)");
     exportCommand->callback([dir, &run] { run = [dir] { return RunExport(*dir); }; });
 }

@@ -185,4 +185,3 @@ void AddFindCommand(CLI::App& app, TRunCommand& run) {
         run = [options] { return RunFind(*options); };
     });
 }
-

@@ -25,8 +25,9 @@ struct TSampleOptions {
 int RunSample(const TSampleOptions& o) {
     const TDirectoryImage image = MakeDemoCity(o.Records, o.Seed);
     SaveDirectoryImage(o.Out, image);
-    Say(std::to_string(image.Records.size()) + " records, " + std::to_string(image.Streets.size()) + " streets, " +
-        std::to_string(image.Names.size()) + " bytes of names written to " + EscapedText(o.Out));
+    Say(std::to_string(image.Records.size()) + " records, " + std::to_string(image.Streets.size()) +
+        " streets, " + std::to_string(image.Names.size()) + " bytes of names written to " +
+        EscapedText(o.Out));
     return 0;
 }
 

@@ -2,10 +2,10 @@
 // The whole directory in memory: the records of Address.dbd, the names of Address.dbn, the streets
 // of Address.dbs and the current order (file order, or one of the two index files).
 
-#include "format/record_layout.h"
 #include "directory/big_array.h"
 #include "directory/record_numbers.h"
 #include "directory/string_list.h"
+#include "format/record_layout.h"
 
 #include <cstdint>
 #include <filesystem>

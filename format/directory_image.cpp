@@ -4,7 +4,8 @@
 
 namespace {
 
-template <class T> std::span<const char> BytesOf(std::span<const T> items) {
+template <class T>
+std::span<const char> BytesOf(std::span<const T> items) {
     return {reinterpret_cast<const char*>(items.data()), items.size_bytes()};
 }
 
@@ -19,6 +20,8 @@ std::string StreetsFileText(const std::vector<std::string>& streets) {
     return text;
 }
 
+std::span<const char> RecordsFileBytes(std::span<const TAddressRecord> records) { return BytesOf(records); }
+
 std::span<const char> IndexFileBytes(std::span<const std::int32_t> entries) { return BytesOf(entries); }
 
 void ForEachImageFile(const TDirectoryImage& image, const std::function<void(const TImageFile&)>& write,
@@ -31,12 +34,13 @@ void ForEachImageFile(const TDirectoryImage& image, const std::function<void(con
     const std::vector<std::int32_t> byAddress =
         image.AddressIndex ? *image.AddressIndex : AddressOrder(image.Records, image.Streets);
     const std::vector<std::int32_t> byName =
-        image.NameIndex ? *image.NameIndex
-                        : NameOrder(image.Records, std::span<const char>(image.Names.data(), image.Names.size()));
+        image.NameIndex
+            ? *image.NameIndex
+            : NameOrder(image.Records, std::span<const char>(image.Names.data(), image.Names.size()));
     const std::string streets = StreetsFileText(image.Streets);
 
     tell("writing");
-    write({kRecordsFile, BytesOf(std::span<const TAddressRecord>(image.Records))});
+    write({kRecordsFile, RecordsFileBytes(image.Records)});
     write({kNamesFile, {image.Names.data(), image.Names.size()}});
     write({kStreetsFile, {streets.data(), streets.size()}});
     write({kAddressIndexFile, IndexFileBytes(byAddress)});

@@ -35,5 +35,7 @@ void ForEachImageFile(const TDirectoryImage& image, const std::function<void(con
 
 // The bytes of Address.dbs: each street followed by CR LF.
 std::string StreetsFileText(const std::vector<std::string>& streets);
+// The bytes of Address.dbd of these records.
+std::span<const char> RecordsFileBytes(std::span<const TAddressRecord> records);
 // The bytes of an index file of these record numbers.
 std::span<const char> IndexFileBytes(std::span<const std::int32_t> entries);

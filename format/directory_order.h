@@ -10,10 +10,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Negative, zero or positive as a stands before, with or after b; zero only for equal bytes.
@@ -27,7 +27,8 @@ int CompareHouses(std::string_view a, std::string_view b);
 
 // The file order of a directory: by phone as a signed number, equal phones in the order given.
 // The positions 0 to n - 1 by phoneOf(position); empty when they are in that order already.
-template <class PhoneOf> std::vector<std::int32_t> PhoneOrder(std::size_t n, PhoneOf phoneOf) {
+template <class PhoneOf>
+std::vector<std::int32_t> PhoneOrder(std::size_t n, PhoneOf phoneOf) {
     bool sorted = true;
     for (std::size_t i = 1; i < n && sorted; ++i)
         sorted = phoneOf(i - 1) <= phoneOf(i);
@@ -41,7 +42,8 @@ template <class PhoneOf> std::vector<std::int32_t> PhoneOrder(std::size_t n, Pho
     std::vector<std::size_t> count(std::size_t{1} << 16);
     for (int shift : {0, 16}) {
         auto digit = [&](std::int32_t at) {
-            const auto phone = static_cast<std::uint32_t>(std::int32_t{phoneOf(static_cast<std::size_t>(at))});
+            const auto phone =
+                static_cast<std::uint32_t>(std::int32_t{phoneOf(static_cast<std::size_t>(at))});
             return ((phone ^ 0x80000000u) >> shift) & 0xFFFFu;
         };
         std::fill(count.begin(), count.end(), 0);

@@ -41,7 +41,8 @@ std::vector<std::string> RecordsFileSizeFindings(std::int64_t size) {
     if (size % kSize == 0)
         return {};
     return {std::string(kRecordsFile) + ": " + std::to_string(size) + " bytes, not a multiple of " +
-            std::to_string(kSize) + " (" + std::to_string(size % kSize) + " bytes after the last whole record)"};
+            std::to_string(kSize) + " (" + std::to_string(size % kSize) +
+            " bytes after the last whole record)"};
 }
 
 std::vector<std::string> RecordFindings(std::span<const TAddressRecord> records, std::span<const char> names,
@@ -69,14 +70,14 @@ std::vector<std::string> RecordFindings(std::span<const TAddressRecord> records,
     return report;
 }
 
-std::vector<std::string> IndexFindings(const char* name, std::int64_t size, std::span<const std::int32_t> entries,
-                                       std::int32_t n) {
+std::vector<std::string> IndexFindings(const char* name, std::int64_t size,
+                                       std::span<const std::int32_t> entries, std::int32_t n) {
     std::vector<std::string> report;
     const std::int64_t expected = static_cast<std::int64_t>(kIndexEntrySize) * n;
     if (size != expected)
-        report.push_back(std::string(name) + ": " + std::to_string(size) + " bytes, " + std::to_string(expected) +
-                         " expected (" + std::to_string(kIndexEntrySize) + " for each of " + std::to_string(n) +
-                         " records)");
+        report.push_back(std::string(name) + ": " + std::to_string(size) + " bytes, " +
+                         std::to_string(expected) + " expected (" + std::to_string(kIndexEntrySize) +
+                         " for each of " + std::to_string(n) + " records)");
 
     TFinding outside(std::string(name) + ": entries outside 0 to " + std::to_string(n - 1), "positions");
     TFinding repeated(std::string(name) + ": records repeated in the order");

@@ -19,5 +19,5 @@ std::vector<std::string> RecordFindings(std::span<const TAddressRecord> records,
 
 // An index file of size bytes, whose first entries (at most one a record) are given, for a
 // directory of n records: its size, entries outside the record numbers, records repeated or missing.
-std::vector<std::string> IndexFindings(const char* name, std::int64_t size, std::span<const std::int32_t> entries,
-                                       std::int32_t n);
+std::vector<std::string> IndexFindings(const char* name, std::int64_t size,
+                                       std::span<const std::int32_t> entries, std::int32_t n);

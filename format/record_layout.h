@@ -59,7 +59,7 @@ inline constexpr int kMaxStreets = INT16_MAX;
 // A record's six fields as a row: phone, name, street, house, apartment, index. These names head
 // the CSV that build reads and export writes, and are the keys of a json line.
 inline constexpr int kColumnCount = 6;
-inline constexpr std::string_view kColumnNames[kColumnCount] = {"phone", "name", "street",
+inline constexpr std::string_view kColumnNames[kColumnCount] = {"phone", "name",  "street",
                                                                 "house", "kvart", "index"};
 
 // The header line of those names, without its line end.

@@ -4,8 +4,8 @@
 // them (output/shown_text.h) and decoded to UTF-8, so that tsv, csv and json always agree.
 
 #include "directory/directory_store.h"
-#include "output/record_text.h"
 #include "output/output_buffer.h"
+#include "output/record_text.h"
 
 #include <array>
 #include <cstdint>

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 // "12-34-56" and "123456": digits, with any "-" dropped; the value must fit a signed 32-bit phone.
 std::optional<std::int32_t> ParsePhone(std::string_view text) {
     std::int64_t value = 0;
@@ -383,7 +382,8 @@ private:
             return;
         }
         if (fields.size() != std::size(kColumnNames)) {
-            Fail(line, std::to_string(kColumnCount) + " fields expected, " + std::to_string(fields.size()) + " found");
+            Fail(line, std::to_string(kColumnCount) + " fields expected, " + std::to_string(fields.size()) +
+                           " found");
             return;
         }
         std::string problems;

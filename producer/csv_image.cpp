@@ -134,4 +134,3 @@ TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& error
     }
     return image;
 }
-

@@ -322,7 +322,7 @@ private:
 
 // "12", or now and then "33-А" in the form the search dialog hints at.
 void SetHouse(TAddressRecord& r, std::uint32_t number, std::uint32_t letter) {
-    char text[10] = {};
+    char text[kHouseBytes] = {};
     int n = std::snprintf(text, sizeof text, "%u", number);
     if (letter > 0 && n + 2 < static_cast<int>(sizeof text)) {
         text[n] = '-';
@@ -381,4 +381,3 @@ TDirectoryImage MakeDemoCity(std::int64_t count, std::uint64_t seed) {
     }
     return image;
 }
-

@@ -237,7 +237,10 @@ void SaveDirectoryImage(const fs::path& folder, const TDirectoryImage& image,
     const fs::path set = NewSet(sets);
     try {
         ForEachImageFile(
-            image, [&](const TImageFile& file) { WriteDataFile(set / file.Name, file.Bytes.data(), file.Bytes.size()); },
+            image,
+            [&](const TImageFile& file) {
+                WriteDataFile(set / file.Name, file.Bytes.data(), file.Bytes.size());
+            },
             step);
         SyncFolder(set);
         MakeNamesLinks(folder, sets);

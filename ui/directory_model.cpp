@@ -1,8 +1,8 @@
 #include "ui/directory_model.h"
 
+#include "output/shown_text.h"
 #include "ui/grid_metrics.h"
 #include "ui/qt_text.h"
-#include "output/shown_text.h"
 
 #include <algorithm>
 #include <string>

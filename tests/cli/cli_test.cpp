@@ -1,8 +1,8 @@
 #include "cli_run.h"
-#include "phonebook_version.h"
 #include "directory/directory_store.h"
-#include "output/record_text.h"
 #include "directory/win1251.h"
+#include "output/record_text.h"
+#include "phonebook_version.h"
 #include "support/directory_fixture.h"
 
 #include <gtest/gtest.h>

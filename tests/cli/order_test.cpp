@@ -1,5 +1,5 @@
-#include "support/directory_fixture.h"
 #include "format/directory_order.h"
+#include "support/directory_fixture.h"
 
 #include <gtest/gtest.h>
 

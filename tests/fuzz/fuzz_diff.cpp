@@ -7,12 +7,12 @@
 // house and apartment, its index. Each side stores the names and streets in its own order (NEW's
 // reversed), so equal rows differ in their offsets and street numbers, as two editions do.
 
-#include "format/record_layout.h"
 #include "directory/directory_store.h"
 #include "directory/win1251.h"
+#include "format/record_layout.h"
 #include "fuzz_check.h"
-#include "support/directory_fixture.h"
 #include "output/row_diff.h"
+#include "support/directory_fixture.h"
 
 #include <algorithm>
 #include <array>

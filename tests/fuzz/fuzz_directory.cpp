@@ -6,8 +6,8 @@
 
 #include "directory/directory_store.h"
 #include "directory/exceptions.h"
-#include "output/record_text.h"
 #include "fuzz_check.h"
+#include "output/record_text.h"
 #include "search/search.h"
 #include "support/directory_fixture.h"
 

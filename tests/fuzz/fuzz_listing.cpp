@@ -8,8 +8,8 @@
 #include "directory/directory_store.h"
 #include "directory/win1251.h"
 #include "fuzz_check.h"
-#include "support/directory_fixture.h"
 #include "output/listing.h"
+#include "support/directory_fixture.h"
 
 #include <csv.h>
 #include <nlohmann/json.hpp>

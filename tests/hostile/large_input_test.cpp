@@ -5,8 +5,8 @@
 
 #include "directory/directory_store.h"
 #include "directory/exceptions.h"
-#include "output/record_text.h"
 #include "hostile_support.h"
+#include "output/record_text.h"
 #include "support/directory_fixture.h"
 
 #include <gtest/gtest.h>

@@ -51,10 +51,8 @@ TAddressRecord MakeRecord(std::int32_t phone, std::int32_t nameOffset, std::stri
 }
 
 std::string RecordBytes(const std::vector<TAddressRecord>& records) {
-    std::string out(records.size() * kRecordSize, '\0');
-    if (!records.empty())
-        std::memcpy(out.data(), records.data(), out.size());
-    return out;
+    const std::span<const char> bytes = RecordsFileBytes(records);
+    return {bytes.data(), bytes.size()};
 }
 
 std::string IndexBytes(const std::vector<std::int32_t>& entries) {
@@ -81,8 +79,10 @@ void WriteDirectory(const fs::path& folder, const std::vector<TFixtureEntry>& en
     image.AddressIndex = addressOrder.value_or(std::vector<std::int32_t>{});
     image.NameIndex = nameOrder.value_or(std::vector<std::int32_t>{});
     ForEachImageFile(image, [&](const TImageFile& file) {
-        const bool index = std::string_view(file.Name) == kAddressIndexFile || std::string_view(file.Name) == kNameIndexFile;
-        const bool given = std::string_view(file.Name) == kAddressIndexFile ? addressOrder.has_value() : nameOrder.has_value();
+        const bool index =
+            std::string_view(file.Name) == kAddressIndexFile || std::string_view(file.Name) == kNameIndexFile;
+        const bool given = std::string_view(file.Name) == kAddressIndexFile ? addressOrder.has_value()
+                                                                            : nameOrder.has_value();
         if (!index || given)
             WriteBytes(folder / file.Name, std::string_view(file.Bytes.data(), file.Bytes.size()));
     });
