@@ -20,7 +20,13 @@ void Message(std::string_view text) { WriteLine(stderr, text); }
 
 void Say(std::string_view text) { WriteLine(stdout, text); }
 
-void ShowError(const Exception& e) { Message(ExceptionDisplayText(e.Message())); }
+void ShowError(const Exception& e) {
+    // A file's name came from outside: quoted, so that a line break in it cannot make two lines.
+    if (const auto* open = dynamic_cast<const EFOpenError*>(&e))
+        Message(ExceptionDisplayText(EFOpenError(EscapedText(open->FileName())).Message()));
+    else
+        Message(ExceptionDisplayText(e.Message()));
+}
 
 void ShowOutOfMemory() { Message(ExceptionDisplayText(kOutOfMemoryText)); }
 

@@ -3,6 +3,7 @@
 #include "directory/exceptions.h"
 #include "directory/win1251.h"
 #include "format/directory_order.h"
+#include "output/quoted_input.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,7 +58,7 @@ TCsvTable ReadCsvFile(const TCsvSource& source, const TCsvProgress& progress) {
     if (!fromStdin)
         ::close(fd);
     if (error != 0)
-        throw Exception("Cannot read " + ShownCsvName(source) + ": " + std::strerror(error));
+        throw Exception("Cannot read " + EscapedText(ShownCsvName(source)) + ": " + std::strerror(error));
     return parser.FinishTable();
 }
 

@@ -576,4 +576,8 @@ TEST(TerminalTest, FolderNamesInReportsAreQuoted) {
         EXPECT_NE(r.Out.find("a\\x1B[2J\\nb"), std::string::npos) << r.Out;
         EXPECT_EQ(r.Out.find('\x1b'), std::string::npos) << r.Out;
     }
+    // A CSV that cannot be opened, by such a name: one line, the name quoted.
+    const TRun r = Cli({"build", "--out", "x", odd + ".csv"}, dir.Path());
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Err, "Cannot open file a\\x1B[2J\\nb.csv.\n");
 }
