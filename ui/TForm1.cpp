@@ -4,6 +4,7 @@
 #include "ui/TFindForm.h"
 #include "ui/directory_grid.h"
 #include "ui/exception_box.h"
+#include "ui/grid_metrics.h"
 #include "ui/layout_font.h"
 
 #include "ui_TForm1.h"
@@ -174,7 +175,8 @@ void TForm1::Table1DrawCell(QPainter& canvas, int ACol, int ARow, const QRect& R
     const QString text = grid_->CellText(ACol, ARow);
     canvas.setClipRect(Rect, Qt::IntersectClip);
     canvas.fillRect(Rect, canvas.brush());
-    canvas.drawText(Rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    canvas.drawText(Rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                    FittedCellText(canvas.fontMetrics(), text, Rect.width()));
 }
 
 void TForm1::SortCommand(TSearchKind kind) {

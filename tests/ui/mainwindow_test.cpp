@@ -638,8 +638,9 @@ private slots:
                  QStringLiteral("ЛЕНИНА"));
     }
 
-    // A data cell's text starts at the cell's very top-left pixel and is clipped to the cell; the
-    // titles start 2 pixels in. The view draws its cells that way, with lines between them.
+    // A data cell's text starts at the cell's very top-left pixel and is clipped to the cell, a
+    // text too wide for it ending in an ellipsis; the titles start 2 pixels in. The view draws its
+    // cells that way, with lines between them.
     void cellDrawing() {
         QVERIFY(Start(fixture_.Path()));
         TGridView* table = Form1->Table1();
@@ -660,8 +661,13 @@ private slots:
             painter.fillRect(cell, table->palette().brush(QPalette::Active, QPalette::Base));
             painter.setPen(table->palette().color(QPalette::Active, QPalette::Text));
             painter.setFont(table->font());
+            const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, cell.width() - inset,
+                                                                   Qt::TextSingleLine);
+            // Both texts below are too wide for the cell: what is drawn is cut short by the ellipsis.
+            if (!shown.endsWith(QChar(0x2026)))
+                return QImage();
             painter.drawText(cell.adjusted(inset, inset, 0, 0),
-                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
             return image;
         };
 
