@@ -88,6 +88,12 @@ TFindForm::TFindForm(const TStringList& streets, QWidget* parent)
     connect(ui_->ExitButton, &QPushButton::clicked, this, [this] { done(2); });
     connect(ui_->ResetButton, &QPushButton::clicked, this, [this] { ResetButtonClick(); });
 
+    // A screen reader names each field by its label (the form makes the labels their buddies) and
+    // each page by its tab; the name field has no label, its page's title says what it takes.
+    for (int i = 0; i < ui_->PageControl1->count(); ++i)
+        ui_->PageControl1->widget(i)->setAccessibleName(ui_->PageControl1->tabText(i));
+    ui_->NameEdit->setAccessibleName(ui_->PageControl1->tabText(ui_->PageControl1->indexOf(ui_->NameSheet)));
+
     ui_->PageControl1->setCurrentWidget(ui_->AddrSheet);
     ui_->FindButton->setFocus();
     FormCreate(streets);
