@@ -93,6 +93,9 @@ TFindForm::TFindForm(const TStringList& streets, QWidget* parent)
     for (int i = 0; i < ui_->PageControl1->count(); ++i)
         ui_->PageControl1->widget(i)->setAccessibleName(ui_->PageControl1->tabText(i));
     ui_->NameEdit->setAccessibleName(ui_->PageControl1->tabText(ui_->PageControl1->indexOf(ui_->NameSheet)));
+    // The street box's own edit part and its list are read as parts of it: the same name.
+    ui_->StreetBox->lineEdit()->setAccessibleName(ui_->Label1->text());
+    ui_->StreetBox->view()->setAccessibleName(ui_->Label1->text());
 
     ui_->PageControl1->setCurrentWidget(ui_->AddrSheet);
     ui_->FindButton->setFocus();

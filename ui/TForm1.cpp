@@ -30,7 +30,13 @@ static void InitMainWindowResources() { Q_INIT_RESOURCE(mainwindow); }
 
 QIcon PhonebookIcon() {
     InitMainWindowResources();
-    return QIcon(QStringLiteral(":/icons/phonebook.xpm"));
+    // Beside the 32 x 32 picture, the sizes installed for the desktop, drawn from it: a dock or a
+    // task switcher takes the size it shows instead of blurring the one picture.
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/phonebook.xpm"), QSize(32, 32));
+    for (const int size : {16, 22, 24, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/installed/%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 namespace {
