@@ -23,8 +23,8 @@ protected:
                 QPlatformSurfaceEvent::SurfaceCreated) {
             auto* window = qobject_cast<QWindow*>(watched);
             auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-            if (window && x11 && window->isTopLevel()) {
-                xcb_connection_t* connection = x11->connection();
+            xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+            if (window && connection && window->isTopLevel()) {
                 xcb_change_property(connection, XCB_PROP_MODE_REPLACE,
                                     static_cast<xcb_window_t>(window->winId()), XCB_ATOM_WM_CLASS,
                                     XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(value_.size()),
@@ -42,7 +42,8 @@ private:
 }  // namespace
 
 void UseWindowClass(const QByteArray& className) {
-    if (!qGuiApp || !qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+    // Other platforms may answer for X11 too (offscreen does) without being on an X server.
+    if (!qGuiApp || QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     // The instance part stays the program's name, as the platform gives it (ICCCM 4.1.2.5).
     const QStringList arguments = QCoreApplication::arguments();
