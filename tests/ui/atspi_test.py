@@ -248,18 +248,25 @@ def inner(args):
         os.makedirs(runtime, mode=0o700)
         os.environ["XDG_RUNTIME_DIR"] = runtime
         start_display(scratch, children)
+        managed = False
         if shutil.which("openbox"):
             wm_log = open(os.path.join(scratch, "openbox.log"), "w")
             children.append(
                 subprocess.Popen(["openbox", "--sm-disable"], stdout=wm_log, stderr=wm_log)
             )
-            # Windows mapped before the window manager runs are taken over late and may be left unmapped.
-            wait_for(
-                "the window manager",
-                lambda: "window id" in subprocess.run(
-                    ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True
-                ).stdout,
-            )
+            # Windows mapped before the window manager runs are taken over late and may be left
+            # unmapped; without one the keyboard is given to the window directly.
+            try:
+                wait_for(
+                    "the window manager",
+                    lambda: "window id"
+                    in subprocess.run(
+                        ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True, text=True
+                    ).stdout,
+                )
+                managed = True
+            except AssertionError:
+                print("note: openbox did not start; going on without a window manager", flush=True)
         start_accessibility_bus(scratch, children)
         import pyatspi
 
@@ -302,7 +309,7 @@ def inner(args):
             ).stdout.split(),
         )[0]
         check_window(window, args)
-        subprocess.run(["xdotool", "windowactivate", "--sync", window], capture_output=True)
+        subprocess.run(["xdotool", "windowactivate" if managed else "windowfocus", "--sync", window], capture_output=True)
         wait_for("the grid's focus", lambda: table.getState().contains(pyatspi.STATE_FOCUSED))
 
         key(window, "F5")
