@@ -282,6 +282,10 @@ def inner(args):
         check(len(lines) == RECORDS, "phonebook-cli lists %d lines of the city, not %d" % (len(lines), RECORDS))
 
         env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
+        if "ASAN_OPTIONS" in env:
+            # libxkbcommon-x11 hands strndup a name that is not NUL-terminated, with its length, as
+            # strndup allows; ASan's strict string checks would stop the browser on X11 before it starts.
+            env["ASAN_OPTIONS"] += ":strict_string_checks=0"
         log = open(os.path.join(scratch, "browser.log"), "w")
         browser = subprocess.Popen([args.browser], cwd=city, env=env, stdout=log, stderr=log)
         children.append(browser)
