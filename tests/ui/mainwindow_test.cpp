@@ -29,6 +29,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 
 #include <climits>
@@ -765,6 +766,37 @@ private slots:
         // A reader may move the current row too.
         QVERIFY(table->selectRow(kRecords - 1));
         QCOMPARE(cells.Row(), kRecords);
+    }
+
+    // A text cut at its cell's edge, in a row or in the fixed titles, is shown whole as a tooltip;
+    // a text that fits shows none.
+    void clippedTextTooltips() {
+        QVERIFY(Start(fixture_.Path()));
+        QVERIFY(ListAll());
+        TGridView* view = Form1->Table1();
+        TDirectoryGrid& grid = Form1->Grid();
+        grid.SetColWidth(1, 40);
+        grid.SetRow(kRecords);  // the three extreme records in view
+        const TGridHeader* header = view->horizontalHeader();
+        auto inCell = [&](int column, int row) { return view->CellRect(column, row).center(); };
+        auto inTitle = [&](int column) { return QPoint(header->sectionViewportPosition(column) + 4, 4); };
+        const struct {
+            QWidget* where;
+            QPoint at;
+            QString tip;
+        } cases[] = {
+            // The ones that fit first: a tooltip once shown goes away only after a while.
+            {view->viewport(), inCell(0, kOrdinary + 3), QString()},  // "1"
+            {header->viewport(), inTitle(3), QString()},              // "Дом"
+            {view->viewport(), inCell(1, kOrdinary + 1), grid.CellText(1, kOrdinary + 1)},
+            {header->viewport(), inTitle(0), kTitles[0]},
+            {header->viewport(), inTitle(1), kTitles[1]},
+        };
+        for (const auto& c : cases) {
+            QHelpEvent help(QEvent::ToolTip, c.at, c.where->mapToGlobal(c.at));
+            QApplication::sendEvent(c.where, &help);
+            QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip);
+        }
     }
 
     // Keys, the mouse and the wheel in the grid: the current row stays among the data rows and in
