@@ -1,13 +1,11 @@
 #include "ui/grid_accessible.h"
 
 #include "ui/directory_model.h"
-#include "ui/grid_metrics.h"
 #include "ui/grid_view.h"
 
 #include <QAccessibleWidget>
 #include <QHash>
 #include <QPointer>
-#include <QScrollBar>
 
 #include <mutex>
 
