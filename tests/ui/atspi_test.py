@@ -4,7 +4,7 @@
 Under a virtual X server of its own, with a session bus and an accessibility bus of its own, it
 starts the browser on a small demo city and checks: a table of six columns with their titles as
 column headers; after F5 Enter Enter as many rows as the city has lines, the row the user stands on
-selected, its cells the texts phonebook-cli lists, its phone cell focused; the focus following the
+selected, its cells the texts phonebook-cli lists, its phone cell focused; focus and selection following the
 current row; every field of each dialog page named by its label (the name field by its page's
 title), the pages by their titles, the buttons by their captions; the window's class that of the
 desktop entry and its icon in every installed size. Exits with 77 (skipped) where no accessibility
@@ -343,17 +343,22 @@ def inner(args):
                  lambda: phone.getState().contains(pyatspi.STATE_FOCUSED))
 
         # Moving down: the reader is told, with the cell of the row the user now stands on.
-        focused = []
-        listener = lambda event: focused.append(event.source) if event.detail1 else None
-        pyatspi.Registry.registerEventListener(listener, "object:state-changed:focused")
+        heard = {"focused": [], "selected": []}
+        listeners = {
+            state: (lambda event, sources=sources: sources.append(event.source) if event.detail1 else None)
+            for state, sources in heard.items()
+        }
+        for state, listener in listeners.items():
+            pyatspi.Registry.registerEventListener(listener, "object:state-changed:" + state)
         pump(0.5)
         key(window, "Down", "Down", "Down")
-
-        def reached():
-            return [c for c in focused if c is not None and c.name == lines[3][0] and cell_row(c) == 3]
-
-        wait_for("a focus event for the phone cell of row 3", reached)
-        pyatspi.Registry.deregisterEventListener(listener, "object:state-changed:focused")
+        for state, sources in heard.items():
+            wait_for(
+                "the phone cell of row 3 to be told %s" % state,
+                lambda sources=sources: [c for c in sources if c is not None and c.name == lines[3][0] and cell_row(c) == 3],
+            )
+        for state, listener in listeners.items():
+            pyatspi.Registry.deregisterEventListener(listener, "object:state-changed:" + state)
         cells = table.queryTable()
         check(list(cells.getSelectedRows()) == [3], "after Down x3 selected rows %r" % list(cells.getSelectedRows()))
         check(cells.isRowSelected(3) and not cells.isRowSelected(0), "row 3 is not the only selected row")
