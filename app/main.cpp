@@ -1,6 +1,7 @@
 // The browser's entry: the application object, the two windows (TBrowserWindows), the message loop,
 // and 0 as the exit code in every case. The windows go when main returns, after any error box.
 
+#include "app/window_class.h"
 #include "ui/TForm1.h"
 #include "ui/browser_windows.h"
 #include "ui/exception_box.h"
@@ -23,6 +24,7 @@ int main(int argc, char* argv[]) {
     // The installed desktop entry and icons carry this id; Wayland and the X11 task bars match the
     // window to them by it.
     QApplication::setDesktopFileName(QStringLiteral(PHONEBOOK_APP_ID));
+    UseWindowClass(QByteArrayLiteral(PHONEBOOK_APP_ID));
     UseLayoutFontSubstitute();
 
     TBrowserWindows windows;

@@ -10,14 +10,18 @@ set -euo pipefail
 group_packages() {
   case $1 in
     # Compiling the browser and phonebook-cli.
-    build) echo g++ make cmake pkg-config qt6-base-dev libcli11-dev libcsv-dev ;;
+    # libxcb1-dev: the window class the browser gives its windows on X11.
+    build) echo g++ make cmake pkg-config qt6-base-dev libxcb1-dev libcli11-dev libcsv-dev ;;
     # Running the browser built here: Qt's X11 and Wayland platform plugins (qt6-base-dev brings
     # them today, a lighter build set may not), and the font the browser asks for in place of
     # "MS Sans Serif" (DejaVu Sans Condensed).
     run) echo qt6-qpa-plugins fonts-dejavu-extra ;;
     # The test suites: GoogleTest, a JSON parser to read find --format json back, and strace for
-    # the check that the programs never write.
-    test) echo libgtest-dev nlohmann-json3-dev strace ;;
+    # the check that the programs never write; for the browser read as a screen reader reads it, a
+    # virtual X server with a window manager and key presses, a session bus and the accessibility
+    # bus, and Debian's AT-SPI bindings for Python.
+    test) echo libgtest-dev nlohmann-json3-dev strace xvfb xauth openbox xdotool x11-utils dbus dbus-x11 \
+      at-spi2-core python3 python3-pyatspi ;;
     # scripts/bench.sh: the tools the figures are set beside.
     bench) echo ripgrep sqlite3 ;;
     # The package check: cpack's DEB generator (dpkg-shlibdeps, file), lintian, the desktop entry,

@@ -88,6 +88,15 @@ TFindForm::TFindForm(const TStringList& streets, QWidget* parent)
     connect(ui_->ExitButton, &QPushButton::clicked, this, [this] { done(2); });
     connect(ui_->ResetButton, &QPushButton::clicked, this, [this] { ResetButtonClick(); });
 
+    // A screen reader names each field by its label (the form makes the labels their buddies) and
+    // each page by its tab; the name field has no label, its page's title says what it takes.
+    for (int i = 0; i < ui_->PageControl1->count(); ++i)
+        ui_->PageControl1->widget(i)->setAccessibleName(ui_->PageControl1->tabText(i));
+    ui_->NameEdit->setAccessibleName(ui_->PageControl1->tabText(ui_->PageControl1->indexOf(ui_->NameSheet)));
+    // The street box's own edit part and its list are read as parts of it: the same name.
+    ui_->StreetBox->lineEdit()->setAccessibleName(ui_->Label1->text());
+    ui_->StreetBox->view()->setAccessibleName(ui_->Label1->text());
+
     ui_->PageControl1->setCurrentWidget(ui_->AddrSheet);
     ui_->FindButton->setFocus();
     FormCreate(streets);

@@ -4,6 +4,7 @@
 #include "ui/TFindForm.h"
 #include "ui/directory_grid.h"
 #include "ui/exception_box.h"
+#include "ui/grid_metrics.h"
 #include "ui/layout_font.h"
 
 #include "ui_TForm1.h"
@@ -29,7 +30,13 @@ static void InitMainWindowResources() { Q_INIT_RESOURCE(mainwindow); }
 
 QIcon PhonebookIcon() {
     InitMainWindowResources();
-    return QIcon(QStringLiteral(":/icons/phonebook.xpm"));
+    // Beside the 32 x 32 picture, the sizes installed for the desktop, drawn from it: a dock or a
+    // task switcher takes the size it shows instead of blurring the one picture.
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/phonebook.xpm"), QSize(32, 32));
+    for (const int size : {16, 22, 24, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/installed/%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 namespace {
@@ -174,7 +181,8 @@ void TForm1::Table1DrawCell(QPainter& canvas, int ACol, int ARow, const QRect& R
     const QString text = grid_->CellText(ACol, ARow);
     canvas.setClipRect(Rect, Qt::IntersectClip);
     canvas.fillRect(Rect, canvas.brush());
-    canvas.drawText(Rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    canvas.drawText(Rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                    FittedCellText(canvas.fontMetrics(), text, Rect.width()));
 }
 
 void TForm1::SortCommand(TSearchKind kind) {

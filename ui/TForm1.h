@@ -92,5 +92,6 @@ private:
 // The program-wide main window, set by the entry.
 extern TForm1* Form1;
 
-// The application's icon: a yellow push-button telephone, 32 x 32, 16 colours.
+// The application's icon: a yellow push-button telephone, 32 x 32, 16 colours, with the sizes
+// installed for the desktop (16 to 256) drawn from it.
 QIcon PhonebookIcon();

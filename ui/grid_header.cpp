@@ -2,8 +2,10 @@
 
 #include "ui/grid_metrics.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyleOptionHeader>
+#include <QToolTip>
 
 TGridHeader::TGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     // A click on a title is a command (the main window says which); a border still drags.
@@ -32,6 +34,27 @@ void TGridHeader::paintSection(QPainter* painter, const QRect& rect, int logical
     painter->setFont(font());
     painter->setPen(palette().color(QPalette::ButtonText));
     painter->drawText(rect.adjusted(kTitleInset, kTitleInset, 0, 0), kCellTextFlags,
-                      model()->headerData(logicalIndex, Qt::Horizontal).toString());
+                      FittedCellText(painter->fontMetrics(),
+                                     model()->headerData(logicalIndex, Qt::Horizontal).toString(),
+                                     rect.width() - kTitleInset));
     painter->restore();
+}
+
+bool TGridHeader::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip || !model())
+        return QHeaderView::viewportEvent(event);
+    // A title cut at its column's edge is shown whole; the model gives no tooltip of its own.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int column = logicalIndexAt(help->pos());
+    if (column >= 0) {
+        const QString title = model()->headerData(column, Qt::Horizontal).toString();
+        if (CellTextClipped(fontMetrics(), title, sectionSize(column) - kTitleInset)) {
+            const QRect section(sectionViewportPosition(column), 0, sectionSize(column), height());
+            QToolTip::showText(help->globalPos(), title, viewport(), section);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }

@@ -1,15 +1,20 @@
 #include "ui/grid_view.h"
 
+#include "ui/grid_accessible.h"
+
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOption>
+#include <QToolTip>
 
 #include <algorithm>
 
 TGridView::TGridView(QWidget* parent) : QAbstractScrollArea(parent), header_(new TGridHeader(this)) {
+    InstallGridAccessibility();
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setBackgroundRole(QPalette::Base);
     verticalScrollBar()->setSingleStep(1);
@@ -27,8 +32,14 @@ void TGridView::SetModel(TDirectoryModel* model) {
     header_->setModel(model);
     // The rows come and go through the model's own signals; the view keeps nothing per row.
     for (auto shapeChanged : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(model, shapeChanged, this, &TGridView::UpdateGeometries);
-    connect(model, &QAbstractItemModel::modelReset, this, &TGridView::UpdateGeometries);
+        connect(model, shapeChanged, this, [this] {
+            UpdateGeometries();
+            ShapeChanged();
+        });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        UpdateGeometries();
+        ShapeChanged();
+    });
     connect(model, &QAbstractItemModel::dataChanged, viewport(), qOverload<>(&QWidget::update));
     UpdateGeometries();
 }
@@ -65,6 +76,7 @@ void TGridView::SetCurrentRow(int row) {
     const int fixed = FixedRows();
     if (row < fixed || row >= RowCount())
         return;
+    const bool moved = row != current_;
     current_ = row;
     QScrollBar* rows = verticalScrollBar();
     const int index = row - fixed;
@@ -73,6 +85,66 @@ void TGridView::SetCurrentRow(int row) {
     else if (index >= rows->value() + PageRows())
         rows->setValue(index - PageRows() + 1);
     viewport()->update();
+    if (moved)
+        CurrentRowChanged();
+}
+
+void TGridView::ShapeChanged() {
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&event);
+}
+
+void TGridView::CurrentRowChanged() {
+    const int row = model_ ? model_->ModelRow(current_) : -1;
+    if (!QAccessible::isActive() || row < 0)
+        return;
+    const int cell = GridAccessibleCellIndex(row, 0);
+    if (hasFocus()) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(cell);
+        QAccessible::updateAccessibility(&focus);
+    }
+    QAccessibleEvent selection(this, QAccessible::Selection);
+    selection.setChild(cell);
+    QAccessible::updateAccessibility(&selection);
+}
+
+void TGridView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    // The grid as a whole has just been named; the reader goes on to the row the user stands on.
+    if (model_ && current_ >= FixedRows())
+        CurrentRowChanged();
+}
+
+QRect TGridView::CellRect(int column, int row) const {
+    if (column < 0 || column >= header_->count())
+        return {};
+    const int width = header_->sectionSize(column);
+    return QRect(header_->sectionViewportPosition(column), (row - TopRow()) * kGridRowHeight,
+                 std::max(width - 1, 0), kGridRowHeight - 1);
+}
+
+bool TGridView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QAbstractScrollArea::viewportEvent(event);
+    // A text cut at its cell's edge is shown whole beside the pointer; a text that fits needs none.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int row = RowAt(help->pos().y());
+    const int column = header_->logicalIndexAt(help->pos().x());
+    const QRect cell = CellRect(column, row);
+    if (model_ && row < RowCount() && column >= 0 && cell.contains(help->pos())) {
+        const QString text = row <= 0 ? TitleText(column, row) : model_->CellText(column, row);
+        const int inset = row <= 0 ? kTitleInset : 0;
+        if (CellTextClipped(fontMetrics(), text, cell.width() - inset)) {
+            QToolTip::showText(help->globalPos(), text, viewport(), cell);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 int TGridView::RowAt(int y) const { return TopRow() + std::max(y, 0) / kGridRowHeight; }
@@ -125,8 +197,9 @@ void TGridView::DrawCell(QPainter& painter, int column, int row, const QRect& re
     painter.setPen(palette().color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     painter.setFont(font());
     if (row <= 0)
-        painter.drawText(rect.adjusted(kTitleInset, kTitleInset, 0, 0), kCellTextFlags,
-                         TitleText(column, row));
+        painter.drawText(
+            rect.adjusted(kTitleInset, kTitleInset, 0, 0), kCellTextFlags,
+            FittedCellText(painter.fontMetrics(), TitleText(column, row), rect.width() - kTitleInset));
     else if (drawCell_)
         drawCell_(painter, column, row, rect);
     painter.restore();

@@ -44,6 +44,12 @@ public:
     int TopRow() const;
     void ScrollToTop();
 
+    // The row under a height in the view, whether it exists or not.
+    int RowAt(int y) const;
+    // A cell's rectangle in the viewport, as it is drawn (the lines right of and under it left
+    // out), whether it is in view or not; for a row under the fixed rows.
+    QRect CellRect(int column, int row) const;
+
     // One cell as the grid draws it: the background in the colours of the cell's state, then the
     // titles 2 pixels in (row 0) or the drawing handler (rows from 1 on), clipped to rect.
     void DrawCell(QPainter& painter, int column, int row, const QRect& rect, bool selected) const;
@@ -54,6 +60,8 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -67,9 +75,11 @@ private:
     // Rows that fit wholly in the view, at least 1.
     int PageRows() const;
     int ColumnsWidth() const;
-    // The row under a height in the view, whether it exists or not.
-    int RowAt(int y) const;
     void UpdateGeometries();
+    // Tells a screen reader that the rows it knows are gone; the grid's shape has changed.
+    void ShapeChanged();
+    // Tells a screen reader which row the user now stands on: its first cell has the focus.
+    void CurrentRowChanged();
     // The text of a title row cell: the model's row while the titles are an ordinary row, else the
     // header's.
     QString TitleText(int column, int row) const;

@@ -7,6 +7,7 @@
 #include "support/directory_fixture.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -142,6 +143,7 @@ private slots:
     void closing();
     void closedByApplicationEnd();
     void placement();
+    void accessibleNames();
 };
 
 void FindFormTest::createdState() {
@@ -690,6 +692,39 @@ void FindFormTest::placement() {
     form.hide();
     ShowActive(form);
     QCOMPARE(form.pos(), QPoint(10, 20));
+}
+
+// What a screen reader reads each control by: the fields their labels (tied to them, not only
+// beside them), the name field its page's title, the pages their titles, the buttons their captions.
+void FindFormTest::accessibleNames() {
+    TFindForm form(Streets());
+    const struct {
+        QWidget* control;
+        const char* name;
+        bool labelled;
+    } cases[] = {
+        {form.StreetBox(), "Улица", true},
+        {form.HouseEdit(), "Дом", true},
+        {form.KvartEdit(), "Кварт.", true},
+        {form.PhoneEdit(), "Телефон", true},
+        {form.NameEdit(), "Имя, организация", false},
+        {form.AddrSheet(), "Адрес", false},
+        {form.NameSheet(), "Имя, организация", false},
+        {form.PhoneSheet(), "Телефон", false},
+        {form.FindButton(), "Искать", false},
+        {form.ExitButton(), "Выход", false},
+        {form.ResetButton(), "Сброс", false},
+    };
+    for (const auto& c : cases) {
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(c.control);
+        QVERIFY(control);
+        QCOMPARE(control->text(QAccessible::Name), QString::fromUtf8(c.name));
+        if (!c.labelled)
+            continue;
+        const auto labels = control->relations(QAccessible::Label);
+        QCOMPARE(labels.size(), 1);
+        QCOMPARE(labels.front().first->text(QAccessible::Name), QString::fromUtf8(c.name));
+    }
 }
 
 QTEST_MAIN(FindFormTest)

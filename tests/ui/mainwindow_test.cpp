@@ -10,6 +10,7 @@
 #include "ui/exception_box.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -29,6 +30,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 
 #include <climits>
@@ -40,6 +42,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -634,8 +638,9 @@ private slots:
                  QStringLiteral("ЛЕНИНА"));
     }
 
-    // A data cell's text starts at the cell's very top-left pixel and is clipped to the cell; the
-    // titles start 2 pixels in. The view draws its cells that way, with lines between them.
+    // A data cell's text starts at the cell's very top-left pixel and is clipped to the cell, a
+    // text too wide for it ending in an ellipsis; the titles start 2 pixels in. The view draws its
+    // cells that way, with lines between them.
     void cellDrawing() {
         QVERIFY(Start(fixture_.Path()));
         TGridView* table = Form1->Table1();
@@ -656,8 +661,13 @@ private slots:
             painter.fillRect(cell, table->palette().brush(QPalette::Active, QPalette::Base));
             painter.setPen(table->palette().color(QPalette::Active, QPalette::Text));
             painter.setFont(table->font());
+            const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, cell.width() - inset,
+                                                                   Qt::TextSingleLine);
+            // Both texts below are too wide for the cell: what is drawn is cut short by the ellipsis.
+            if (!shown.endsWith(QChar(0x2026)))
+                return QImage();
             painter.drawText(cell.adjusted(inset, inset, 0, 0),
-                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+                             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
             return image;
         };
 
@@ -686,6 +696,103 @@ private slots:
         QVERIFY(line != table->palette().color(QPalette::Base));
         QCOMPARE(shot.pixelColor(100, 35), line);  // under row 2
         QCOMPARE(shot.pixelColor(nameCell.right() + 1, 25), line);
+    }
+
+    // The grid as a screen reader reads it: a table of the six columns with the titles as column
+    // headers, a row for each row under them, each cell the text the grid draws, the current row
+    // the selected one, its phone cell the focused one.
+    void accessibleTable() {
+        QVERIFY(Start(fixture_.Path()));
+        TGridView* view = Form1->Table1();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view));
+        QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(view);
+        QVERIFY(grid && grid->tableInterface());
+        QAccessibleTableInterface* table = grid->tableInterface();
+        QCOMPARE(grid->role(), QAccessible::Table);
+        auto checkTitles = [&] {
+            QCOMPARE(table->columnCount(), 6);
+            for (int c = 0; c < 6; ++c) {
+                const QList<QAccessibleInterface*> headers =
+                    table->cellAt(0, c)->tableCellInterface()->columnHeaderCells();
+                QCOMPARE(headers.size(), 1);
+                QCOMPARE(headers.front()->role(), QAccessible::ColumnHeader);
+                QCOMPARE(headers.front()->text(QAccessible::Name), kTitles[c]);
+                QCOMPARE(table->columnDescription(c), kTitles[c]);
+            }
+        };
+        // Before a search the titles are the one ordinary row, and the current one.
+        checkTitles();
+        QCOMPARE(table->rowCount(), 1);
+        QCOMPARE(table->cellAt(0, 1)->text(QAccessible::Name), kTitles[1]);
+        QCOMPARE(table->selectedRows(), QList<int>{0});
+
+        QVERIFY(ListAll());
+        checkTitles();
+        QCOMPARE(table->rowCount(), kRecords);
+        QCOMPARE(grid->childCount(), 6 * (kRecords + 1));
+        const TDirectoryGrid& cells = Form1->Grid();
+        for (const auto& [row, column] :
+             {std::pair{0, 0}, {kOrdinary, 1}, {kOrdinary + 1, 2}, {kRecords - 1, 5}}) {
+            QAccessibleInterface* cell = table->cellAt(row, column);
+            QCOMPARE(cell->role(), QAccessible::Cell);
+            QCOMPARE(cell->text(QAccessible::Name), cells.CellText(column, row + 1));
+            QCOMPARE(cell->tableCellInterface()->rowIndex(), row);
+            QCOMPARE(cell->tableCellInterface()->columnIndex(), column);
+            QCOMPARE(grid->child(grid->indexOfChild(cell)), cell);
+            QCOMPARE(cell->parent(), grid);
+        }
+        QVERIFY(!table->cellAt(kRecords, 0));
+        QVERIFY(!table->cellAt(0, 6));
+        // A point on the screen names the cell under it.
+        QAccessibleInterface* second = table->cellAt(1, 1);
+        QCOMPARE(grid->childAt(second->rect().center().x(), second->rect().center().y()), second);
+
+        QCOMPARE(table->selectedRows(), QList<int>{0});
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(view));
+        QVERIFY(table->cellAt(0, 0)->state().selected && table->cellAt(0, 0)->state().focused);
+        QCOMPARE(grid->focusChild(), table->cellAt(0, 0));
+
+        // The events a reader hears as the row moves need the platform's accessibility; the AT-SPI
+        // test hears them. Here, what the reader then finds.
+        QTest::keyClick(view, Qt::Key_Down);
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(table->selectedRows(), QList<int>{2});
+        QVERIFY(table->isRowSelected(2) && !table->isRowSelected(0));
+        QCOMPARE(grid->focusChild()->text(QAccessible::Name), cells.CellText(0, 3));
+        // A reader may move the current row too.
+        QVERIFY(table->selectRow(kRecords - 1));
+        QCOMPARE(cells.Row(), kRecords);
+    }
+
+    // A text cut at its cell's edge, in a row or in the fixed titles, is shown whole as a tooltip;
+    // a text that fits shows none.
+    void clippedTextTooltips() {
+        QVERIFY(Start(fixture_.Path()));
+        QVERIFY(ListAll());
+        TGridView* view = Form1->Table1();
+        TDirectoryGrid& grid = Form1->Grid();
+        grid.SetColWidth(1, 40);
+        grid.SetRow(kRecords);  // the three extreme records in view
+        const TGridHeader* header = view->horizontalHeader();
+        auto inCell = [&](int column, int row) { return view->CellRect(column, row).center(); };
+        auto inTitle = [&](int column) { return QPoint(header->sectionViewportPosition(column) + 4, 4); };
+        const struct {
+            QWidget* where;
+            QPoint at;
+            QString tip;
+        } cases[] = {
+            // The ones that fit first: a tooltip once shown goes away only after a while.
+            {view->viewport(), inCell(0, kOrdinary + 3), QString()},  // "1"
+            {header->viewport(), inTitle(3), QString()},              // "Дом"
+            {view->viewport(), inCell(1, kOrdinary + 1), grid.CellText(1, kOrdinary + 1)},
+            {header->viewport(), inTitle(0), kTitles[0]},
+            {header->viewport(), inTitle(1), kTitles[1]},
+        };
+        for (const auto& c : cases) {
+            QHelpEvent help(QEvent::ToolTip, c.at, c.where->mapToGlobal(c.at));
+            QApplication::sendEvent(c.where, &help);
+            QCOMPARE(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip);
+        }
     }
 
     // Keys, the mouse and the wheel in the grid: the current row stays among the data rows and in
