@@ -24,7 +24,7 @@ group_packages() {
     # dependencies are debian/control's, which the build, run and test groups hold), lintian, the
     # desktop entry, AppStream and man page validators, the three shells whose completions are
     # tried, and rsvg-convert to render the icons again.
-    package) echo dpkg-dev debhelper fakeroot file lintian desktop-file-utils appstream man-db groff-base \
+    package) echo build-essential dpkg-dev debhelper fakeroot file lintian desktop-file-utils appstream man-db groff-base \
       bash-completion zsh fish librsvg2-bin ;;
     # scripts/icons.sh: the PNG icons rendered from the SVG.
     icons) echo librsvg2-bin ;;

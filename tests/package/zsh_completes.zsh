@@ -17,7 +17,7 @@ zpty complete zsh -f -i
 zpty -w complete "PS1='' PS2=''; fpath=(${(q)folder} \$fpath); exec 2>>\$ZSH_COMPLETES_OUT"
 zpty -w complete 'compadd() {
   local -a hits; builtin compadd -A hits "$@"
-  print -rl -- $hits >>$ZSH_COMPLETES_OUT
+  (( $#hits )) && print -rl -- $hits >>$ZSH_COMPLETES_OUT
   builtin compadd "$@"
 }'
 zpty -w complete 'autoload -U compinit && compinit -u -D'
