@@ -35,7 +35,12 @@ ctest --preset release
 # programs extracted from them run. scripts/reproducible.sh builds them twice and compares.
 rm -rf build-deb
 DEB_BUILD_OPTIONS="parallel=$jobs" scripts/deb.sh build-deb
-if grep -E '(: warning: |^CMake Warning)' build-deb/build.log; then
+# Any warning of the compiler, the linker, debhelper or dpkg fails it. CMake's list of unused -D
+# variables always names some that debhelper passes to every project; one of ours there is a
+# setting of debian/rules that the build ignores.
+if grep -E ': warning: ' build-deb/build.log ||
+  awk '/Manually-specified variables were not used/ {on = 1; next} on && /^    / {print} on && /^--/ {on = 0}' \
+    build-deb/build.log | grep -E '^ +PHONEBOOK_'; then
   echo "FAIL: the package build warns" >&2
   exit 1
 fi
