@@ -101,9 +101,13 @@ std::string TerminalSafe(std::string_view message) {
 
 std::string ShownConvertError(std::string_view message) {
     constexpr std::string_view tail = "' is not a valid integer value";
-    if (message.size() > tail.size() && message.front() == '\'' && message.ends_with(tail))
-        return "'" + QuotedInput(message.substr(1, message.size() - 1 - tail.size())) + std::string(tail);
-    return TerminalSafe(message);
+    if (message.size() <= tail.size() || message.front() != '\'' || !message.ends_with(tail))
+        return TerminalSafe(message);
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "'" + std::string.
+    std::string shown(1, '\'');
+    shown += QuotedInput(message.substr(1, message.size() - 1 - tail.size()));
+    shown += tail;
+    return shown;
 }
 
 std::string ShownUsageMessage(std::string_view message, const std::vector<std::string>& arguments) {

@@ -4,7 +4,7 @@
 # safe to run again and again. A word that is not a group is taken as one more package.
 #
 #   scripts/install-deps.sh [group|package ...]
-#   groups: build run test bench package fuzz screenshot
+#   groups: build run test bench package icons fuzz screenshot
 set -euo pipefail
 
 group_packages() {
@@ -24,9 +24,14 @@ group_packages() {
       at-spi2-core python3 python3-pyatspi ;;
     # scripts/bench.sh: the tools the figures are set beside.
     bench) echo ripgrep sqlite3 ;;
-    # The package check: cpack's DEB generator (dpkg-shlibdeps, file), lintian, the desktop entry,
-    # AppStream and man page validators, and bash-completion for its folder.
-    package) echo dpkg-dev file lintian desktop-file-utils appstream man-db groff-base bash-completion ;;
+    # The package check: the Debian package build (dpkg-buildpackage, debhelper; the other build
+    # dependencies are debian/control's, which the build, run and test groups hold), lintian, the
+    # desktop entry, AppStream and man page validators, the three shells whose completions are
+    # tried, and rsvg-convert to render the icons again.
+    package) echo build-essential dpkg-dev debhelper fakeroot file lintian desktop-file-utils appstream man-db groff-base \
+      bash-completion zsh fish librsvg2-bin ;;
+    # scripts/icons.sh: the PNG icons rendered from the SVG.
+    icons) echo librsvg2-bin ;;
     # scripts/fuzz.sh: clang with libFuzzer and the sanitizer run-times.
     fuzz) echo clang libclang-rt-14-dev ;;
     # scripts/screenshot.sh: a virtual X server, a window manager, key presses and a capture.

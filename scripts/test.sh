@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: installs what is missing, configures build/ (dev preset),
 # builds and runs CTest; then builds build-asan/ with the sanitizers and runs the whole suite there
-# again; then makes the Release build (build-release/) and checks its install and its .deb.
+# again; then makes the Release build (build-release/) and checks its install; last it builds the
+# Debian packages once (build-deb/, scripts/deb.sh) and checks them with lintian and by hand.
 #
 #   JOBS=4 scripts/test.sh       JOBS: parallel compile and test jobs, default: the number of cores
 set -euo pipefail
@@ -23,8 +24,24 @@ cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$jobs"
 ctest --preset asan -j"$jobs"
 
-# The install and the Debian package, from the Release build the .deb is made of: the file list,
-# the desktop entry, AppStream and man page validators, lintian, and the extracted programs run.
+# The install of the Release build: the file list, the desktop entry, AppStream and man page
+# validators, the completions and the icons.
 cmake --preset release >/dev/null
 cmake --build --preset release -j"$jobs"
 ctest --preset release
+
+# The Debian packages, as dpkg-buildpackage builds them with Debian's flags (the tests once more,
+# in dh_auto_test): lintian on the .changes, each package's files and dependencies, and the
+# programs extracted from them run. scripts/reproducible.sh builds them twice and compares.
+rm -rf build-deb
+DEB_BUILD_OPTIONS="parallel=$jobs" scripts/deb.sh build-deb
+# Any warning of the compiler, the linker, debhelper or dpkg fails it. CMake's list of unused -D
+# variables always names some that debhelper passes to every project; one of ours there is a
+# setting of debian/rules that the build ignores.
+if grep -E ': warning: ' build-deb/build.log ||
+  awk '/Manually-specified variables were not used/ {on = 1; next} on && /^    / {print} on && /^--/ {on = 0}' \
+    build-deb/build.log | grep -E '^ +PHONEBOOK_'; then
+  echo "FAIL: the package build warns" >&2
+  exit 1
+fi
+tests/package/check_debs.sh build-deb

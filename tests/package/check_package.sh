@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# The installed and the packaged phonebook, checked as a user and Debian would see them, from a
+# The installed phonebook, checked as a user and Debian would see it, from a
 # built (Release) tree:
 #  - `cmake --install` into a scratch prefix puts exactly the files of installed-files.txt there;
 #  - the desktop entry, the AppStream file and the man pages pass their validators;
-#  - the bash completion offers the subcommands and option values;
-#  - `cpack -G DEB` gives a .deb with the same files under /usr, library dependencies and no
-#    lintian error;
-#  - the programs extracted from the .deb run, phonebook-cli on the extracted demo city.
+#  - the bash, zsh and fish completions offer the subcommands, their options and the options'
+#    values, quoted as the line needs them;
+#  - the PNG icons are the scalable icon's renderings.
+# The Debian packages made of the same install are checked by check_debs.sh.
 #
 #   check_package.sh BUILD_DIR
 set -euo pipefail
@@ -42,7 +42,7 @@ grep -qxF "Exec=$prefix/bin/phonebook" "$entry" || fail "the entry's Exec= is no
 grep -qxF "Icon=$app_id" "$entry" || fail "the entry's icon is not $app_id"
 
 step "AppStream file"
-appstreamcli validate --no-net "$prefix/share/metainfo/$app_id.metainfo.xml"
+appstreamcli validate --no-net --pedantic "$prefix/share/metainfo/$app_id.metainfo.xml"
 
 step "man pages"
 for page in "$prefix"/share/man/man1/*.1.gz; do
@@ -52,75 +52,78 @@ for page in "$prefix"/share/man/man1/*.1.gz; do
   [ -s "$scratch/man.txt" ] || fail "man -l $page renders nothing"
 done
 
-step "bash completion"
-completion=$(find "$prefix" -path '*/bash-completion/completions/phonebook-cli')
-[ -n "$completion" ] || fail "no bash completion installed"
-completes() {
-  bash -c 'source /usr/share/bash-completion/bash_completion && source "$1" && shift &&
-           COMP_WORDS=("$@") && COMP_CWORD=$(($# - 1)) && COMP_LINE="$*" && COMP_POINT=${#COMP_LINE} &&
-           _phonebook_cli && echo "${COMPREPLY[*]}"' _ "$completion" "$@"
+step "the completions of bash, zsh and fish"
+bash_completion=$(find "$prefix" -path '*/bash-completion/completions/phonebook-cli')
+zsh_completion=$(find "$prefix" -path '*/zsh/*/_phonebook-cli')
+fish_completion=$(find "$prefix" -path '*/fish/vendor_completions.d/phonebook-cli.fish')
+[ -n "$bash_completion" ] || fail "no bash completion installed"
+[ -n "$zsh_completion" ] || fail "no zsh completion installed"
+[ -n "$fish_completion" ] || fail "no fish completion installed"
+# What SHELL offers after the words (the last one the word being completed, '' for a new one), as
+# the line would get it, sorted and on one line.
+offers() {
+  local shell=$1
+  shift
+  case $shell in
+    bash)
+      bash -c 'source /usr/share/bash-completion/bash_completion && source "$1" && shift &&
+               COMP_WORDS=("$@") && COMP_CWORD=$(($# - 1)) && COMP_LINE="$*" && COMP_POINT=${#COMP_LINE} &&
+               _phonebook_cli && printf "%s\n" "${COMPREPLY[@]}"' _ "$bash_completion" "$@" ;;
+    zsh) "$here/zsh_completes.zsh" "$(dirname "$zsh_completion")" "$@" ;;
+    fish) fish --no-config -c 'source $argv[1]; complete --do-complete --escape -- "$argv[2]"' \
+            "$fish_completion" "$*" | cut -f1 ;;
+  esac | LC_ALL=C sort -u | paste -sd' ' -
 }
-[ "$(completes phonebook-cli '')" = "find streets export diff build sample check" ] || fail "completion of the subcommands"
-[ "$(completes phonebook-cli find --format '')" = "tsv csv json" ] || fail "completion of --format"
-[ "$(completes phonebook-cli find --order '')" = "phone name address" ] || fail "completion of --order"
-[ "$(completes phonebook-cli build --encoding '')" = "utf-8 cp1251" ] || fail "completion of --encoding"
-completes phonebook-cli find --h | grep -qw -- --header || fail "completion of find's options"
+# The words typed, and what every shell offers then. ; is offered quoted: unquoted it would end the
+# command.
+while IFS='|' read -r words expected; do
+  for shell in bash zsh fish; do
+    got=$(eval "offers $shell $words")
+    [ "$got" = "$expected" ] || fail "$shell completes $words with \"$got\", not \"$expected\""
+  done
+done <<'CASES'
+phonebook-cli ''|build check diff export find sample streets
+phonebook-cli find --format ''|csv json tsv
+phonebook-cli find --order ''|address name phone
+phonebook-cli build --encoding ''|cp1251 utf-8
+phonebook-cli build --delimiter ''|, : \;
+phonebook-cli find --h|--header --help --house
+phonebook-cli sample --r|--records
+CASES
 
-step "the man page and the completion know every subcommand and option of --help"
+step "the man page and the completions know every subcommand and option of --help"
 cli=$prefix/bin/phonebook-cli
 MANWIDTH=200 man -E UTF-8 -l "$prefix/share/man/man1/phonebook-cli.1.gz" 2>/dev/null >"$scratch/cli.1.txt"
 subcommands=$("$cli" --help | awk '/^Subcommands:/ {on = 1; next} on && /^  [a-z]/ {print $1}')
 [ -n "$subcommands" ] || fail "phonebook-cli --help lists no subcommands"
+for shell in bash zsh fish; do
+  offered=$(offers "$shell" phonebook-cli '')
+  for sub in $subcommands; do
+    grep -qw -- "$sub" <<<"$offered" || fail "the $shell completion does not offer $sub"
+  done
+done
 for sub in $subcommands; do
   grep -qE "phonebook-cli $sub( |$)" "$scratch/cli.1.txt" || fail "the man page has no synopsis of $sub"
-  grep -qw -- "$sub" <<<"$(completes phonebook-cli '')" || fail "the completion does not offer $sub"
-  for option in $("$cli" "$sub" --help | grep -oE '^ +(-[a-zA-Z],)?--[a-z][a-z-]*' | grep -oE -- '--[a-z-]+'); do
+  options=$("$cli" "$sub" --help | grep -oE '^ +(-[a-zA-Z],)?--[a-z][a-z-]*' | grep -oE -- '--[a-z-]+')
+  for option in $options; do
     grep -qF -- "$option" "$scratch/cli.1.txt" || fail "the man page does not name $sub $option"
-    grep -qw -- "$option" <<<"$(completes phonebook-cli "$sub" --)" || fail "the completion does not offer $sub $option"
+  done
+  for shell in bash zsh fish; do
+    offered=$(offers "$shell" phonebook-cli "$sub" --)
+    for option in $options; do
+      grep -qw -- "$option" <<<"$offered" || fail "the $shell completion does not offer $sub $option"
+    done
   done
 done
 
-step "cpack -G DEB"
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/cpack" >"$scratch/cpack.log" 2>&1 ||
-  { cat "$scratch/cpack.log"; fail "cpack"; }
-debs=("$scratch"/cpack/*.deb)
-[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb"
-deb=${debs[0]}
-echo "$(basename "$deb"), $(stat -c %s "$deb") bytes"
-dpkg-deb -f "$deb" Package Version Architecture Section Maintainer Depends Description | sed 's/^/  /'
-depends=$(dpkg-deb -f "$deb" Depends)
-for p in libc6 libqt6widgets6 libcsv3 qt6-qpa-plugins fonts-dejavu-extra; do
-  grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p"
+step "the icons: each PNG as rsvg-convert renders the SVG at its size"
+svg=$prefix/share/icons/hicolor/scalable/apps/$app_id.svg
+[ -f "$svg" ] || fail "no scalable icon installed"
+for png in "$prefix"/share/icons/hicolor/*x*/apps/$app_id.png; do
+  size=$(basename "$(dirname "$(dirname "$png")")")
+  [ "$(file -b "$png" | grep -oE '[0-9]+ x [0-9]+' | tr -d ' ')" = "$size" ] || fail "$png is not $size"
+  rsvg-convert --width "${size%x*}" --height "${size#*x}" --output "$scratch/icon.png" "$svg"
+  cmp -s "$scratch/icon.png" "$png" || fail "$png is not the SVG's rendering: run scripts/icons.sh"
 done
-dpkg-deb -c "$deb" | awk '$1 ~ /^l/ {print "link " $6}' >"$scratch/deb-links.txt"
-[ ! -s "$scratch/deb-links.txt" ] || { cat "$scratch/deb-links.txt"; fail "the .deb holds links"; }
-dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | LC_ALL=C sort >"$scratch/deb.txt"
-diff -u "$here/installed-files.txt" "$scratch/deb.txt" || fail "the .deb's files differ from installed-files.txt"
 
-step "lintian"
-lintian --fail-on error --display-info "$deb" 2>&1 | grep -v 'running with root privileges' || true
-lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports an error"
-
-step "the programs extracted from the .deb"
-root=$scratch/root
-dpkg-deb -x "$deb" "$root"
-for program in phonebook phonebook-cli; do
-  if ldd "$root/usr/bin/$program" | grep -q 'not found'; then
-    ldd "$root/usr/bin/$program"
-    fail "$program misses a library"
-  fi
-done
-grep -qxF "Path=/usr/share/phonebook/demo" "$root/usr/share/applications/$app_id.desktop" ||
-  [ -n "$data_dir" ] || fail "the packaged entry's Path= is not the packaged demo city"
-cli=$root/usr/bin/phonebook-cli
-version=$("$cli" --version)
-echo "  $version"
-[ "$version" = "phonebook-cli $(dpkg-deb -f "$deb" Version)" ] || fail "phonebook-cli --version says $version"
-demo=$root/usr/share/phonebook/demo
-count=$("$cli" find --dir "$demo" --phone 00-00-00 --count) || fail "find --count on the extracted demo city"
-echo "  the demo city: $count lines"
-[ "$count" -gt 0 ] || fail "the extracted demo city is empty"
-"$cli" find --dir "$demo" --name ИВАНОВ >"$scratch/found.tsv" || fail "find --name on the extracted demo city"
-head -n 3 "$scratch/found.tsv" | sed 's/^/  /'
-"$cli" check "$demo" >/dev/null || fail "check on the extracted demo city"
 echo "OK"
