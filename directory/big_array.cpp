@@ -28,7 +28,7 @@ constexpr int kGuardedRanges = 32;
 std::array<TGuardedRange, kGuardedRanges> gGuarded;
 std::mutex gGuardedLock;  // between the slots' owners; the handler only reads
 struct sigaction gPreviousBusHandler {};
-std::uintptr_t gPageSize = 4096;
+const std::uintptr_t gPageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
 bool gHandlerInstalled = false;
 
 void OnBusError(int signal, siginfo_t* info, void* context) {
@@ -67,7 +67,6 @@ void OnBusError(int signal, siginfo_t* info, void* context) {
 int Guard(void* begin, std::size_t bytes) {
     std::lock_guard lock(gGuardedLock);
     if (!gHandlerInstalled) {
-        gPageSize = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
         struct sigaction action {};
         action.sa_sigaction = OnBusError;
         action.sa_flags = SA_SIGINFO | SA_NODEFER;
@@ -96,6 +95,38 @@ void Unguard(int slot) {
     gGuarded[static_cast<std::size_t>(slot)].End.store(0, std::memory_order_release);
 }
 
+// The file mapped at an address of a whole huge page: where the page cache holds the file in
+// folios of a huge page, the kernel maps each with one entry, and a walk in an order other than the
+// file's then costs a fraction of the misses of the translation cache. Every page is put in place
+// at once: the pages of a file the page cache holds cost a table entry each instead of a fault
+// each. Gives the address, or null.
+void* MapAligned(int handle, std::size_t bytes) {
+    constexpr int kFlags = MAP_PRIVATE | MAP_POPULATE;
+    if (bytes < kHugePage) {
+        void* p = ::mmap(nullptr, bytes, PROT_READ, kFlags, handle, 0);
+        return p == MAP_FAILED ? nullptr : p;
+    }
+    // A reservation a huge page longer, the file mapped over it from its first aligned address,
+    // and the two ends of the reservation given back.
+    const std::size_t reserved = bytes + kHugePage;
+    void* room = ::mmap(nullptr, reserved, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (room == MAP_FAILED)
+        return nullptr;
+    const auto begin = reinterpret_cast<std::uintptr_t>(room);
+    const std::uintptr_t aligned = (begin + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
+    void* p = ::mmap(reinterpret_cast<void*>(aligned), bytes, PROT_READ, kFlags | MAP_FIXED, handle, 0);
+    if (p == MAP_FAILED) {
+        ::munmap(room, reserved);
+        return nullptr;
+    }
+    const std::uintptr_t end = aligned + ((bytes + gPageSize - 1) & ~(gPageSize - 1));
+    if (aligned > begin)
+        ::munmap(room, aligned - begin);
+    if (begin + reserved > end)
+        ::munmap(reinterpret_cast<void*>(end), begin + reserved - end);
+    return p;
+}
+
 }  // namespace
 
 TRawPages::TRawPages(std::size_t bytes) {
@@ -116,10 +147,8 @@ TRawPages TRawPages::MapFile(int handle, std::size_t bytes) {
     TRawPages pages;
     if (handle < 0 || bytes == 0)
         return pages;
-    // Every page put in place at once: the pages of a file the page cache holds cost a table entry
-    // each instead of a fault each.
-    void* p = ::mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE | MAP_POPULATE, handle, 0);
-    if (p == MAP_FAILED)
+    void* p = MapAligned(handle, bytes);
+    if (!p)
         return pages;
     const int guard = Guard(p, bytes);
     if (guard < 0) {
