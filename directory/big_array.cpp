@@ -23,7 +23,7 @@ struct TGuardedRange {
     std::atomic<std::uintptr_t> Begin{0};
     std::atomic<std::uintptr_t> End{0};  // 0: a free slot
 };
-// Four stores of two files each, and room to spare; a file beyond them is read, not mapped.
+// Sixteen stores of two files each; a file beyond them is read, not mapped.
 constexpr int kGuardedRanges = 32;
 std::array<TGuardedRange, kGuardedRanges> gGuarded;
 std::mutex gGuardedLock;  // between the slots' owners; the handler only reads

@@ -162,7 +162,7 @@ namespace {
 // and the names of any selection all over theirs, and a line waits for both. Each record is asked
 // for kRecordAhead lines ahead and its name kNameAhead lines ahead, by when its record has come,
 // while the lines before them are written: the misses of many lines overlap instead of coming one
-// after the other (a third of the time of a listing in the order by name).
+// after the other (a listing in the order by name takes a quarter of the time it took).
 class TReadAhead {
 public:
     TReadAhead(const TDirectoryStore& store, TRecordNumbers records)
