@@ -206,6 +206,10 @@ int main(int argc, char** argv) {
         filesMb, "<= 1.3");
     Row("browser: the same, then Ctrl+F3 (everything in name order)", byNameMb, "size of .dbd + .dbn (MB)",
         filesMb, "");
+    const double fiveMb =
+        filesMb + (FileSize(kStreetsFile) + FileSize(kAddressIndexFile) + FileSize(kNameIndexFile)) / 1e6;
+    Row("browser: the same, listed and sorted by name", byNameMb, "size of the five files (MB)", fiveMb,
+        "<= 1.15");
     std::vector<double> loads;
     for (int i = 0; i < std::max(repeat, 3); ++i) {
         TDirectoryStore fresh;

@@ -329,7 +329,8 @@ struct TProcessRun {
     std::string Out;    // with TOutput::Keep, without its trailing line breaks
 };
 
-TProcessRun RunProcess(const std::vector<std::string>& argv, TOutput output) {
+// quiet: the child's standard error thrown away too (a search that finds nothing says so there).
+TProcessRun RunProcess(const std::vector<std::string>& argv, TOutput output, bool quiet = false) {
     int pipeFd[2] = {-1, -1};
     if (output != TOutput::DevNull && ::pipe(pipeFd) != 0)
         throw std::runtime_error("pipe");
@@ -344,6 +345,11 @@ TProcessRun RunProcess(const std::vector<std::string>& argv, TOutput output) {
             ::dup2(pipeFd[1], 1);
             ::close(pipeFd[0]);
             ::close(pipeFd[1]);
+        }
+        if (quiet) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 2);
+            ::close(null);
         }
         std::vector<char*> args;
         for (const std::string& a : argv)
@@ -377,6 +383,7 @@ TProcessRun RunProcess(const std::vector<std::string>& argv, TOutput output) {
 struct TCommand {
     std::vector<std::string> Argv;
     TOutput Output = TOutput::DevNull;
+    bool Quiet = false;
 };
 
 struct TPairFigures {
@@ -389,12 +396,12 @@ struct TPairFigures {
 // ratio is taken at once, so a slow moment of the machine (or of the virtual machine's memory,
 // which it hands back to the host when idle) falls on both sides of it.
 TPairFigures PairProcesses(int repeat, const TCommand& a, const TCommand& b) {
-    RunProcess(a.Argv, a.Output);
-    RunProcess(b.Argv, b.Output);
+    RunProcess(a.Argv, a.Output, a.Quiet);
+    RunProcess(b.Argv, b.Output, b.Quiet);
     std::vector<double> as, bs, ratios, peaks;
     for (int i = 0; i < repeat; ++i) {
-        const TProcessRun ra = RunProcess(a.Argv, a.Output);
-        const TProcessRun rb = RunProcess(b.Argv, b.Output);
+        const TProcessRun ra = RunProcess(a.Argv, a.Output, a.Quiet);
+        const TProcessRun rb = RunProcess(b.Argv, b.Output, b.Quiet);
         as.push_back(ra.Ms);
         bs.push_back(rb.Ms);
         ratios.push_back(rb.Ms > 0 ? ra.Ms / rb.Ms : 0);
@@ -466,6 +473,16 @@ int Whole(const std::map<std::string, std::string>& o) {
     const TCommand rgCommon = {{"rg", "-N", "--no-config", "-F", "--", common, tsv}, TOutput::DevNull};
     const TCommand countAll = {{cli, "find", "--dir", dir, "--phone", "00-00-00", "--count"},
                                TOutput::DevNull};
+    const TCommand listByName = {{cli, "find", "--dir", dir, "--order", "name", "--phone", "00-00-00"},
+                                 TOutput::DevNull};
+    const TCommand listByAddress = {{cli, "find", "--dir", dir, "--order", "address", "--phone", "00-00-00"},
+                                    TOutput::DevNull};
+    // The demo city's phones start at 20-00-00: a search that reads every record and finds none.
+    const TCommand findNothing = {
+        {cli, "find", "--dir", dir, "--phone", "10-00-00", "--count"}, TOutput::DevNull, true};
+    const TCommand catFiles = {
+        {"cat", (fs::path(dir) / kRecordsFile).string(), (fs::path(dir) / kNamesFile).string()},
+        TOutput::DevNull};
 
     const std::string lines = RunProcess(countAll.Argv, TOutput::Keep).Out;
     const std::string commonLines =
@@ -486,26 +503,35 @@ int Whole(const std::map<std::string, std::string>& o) {
                 "|---|---:|---|---:|---:|---|\n",
                 repeat);
     const TPairFigures c = PairProcesses(repeat, count, rgCount);
-    PrintPair("`find --count --name`", c, "`rg -c -F` on the TSV", "<= 0.7");
+    PrintPair("`find --count --name`", c, "`rg -c -F` on the TSV", "<= 0.3");
     PrintPair("`find --count --name`", PairProcesses(repeat, count, sql), "`sqlite3` instr(name, ...) > 0",
               "<= 0.1");
     const TPairFigures all = PairProcesses(repeat, listAll, rgAll);
     PrintPair("`find` listing everything > /dev/null", all, "`rg -N ''` printing the TSV's lines > /dev/null",
-              "<= 1.0");
+              "<= 0.6");
     TCommand listPipe = listAll, rgPipe = rgAll;
     listPipe.Output = rgPipe.Output = TOutput::Pipe;
     const TPairFigures pipe = PairProcesses(repeat, listPipe, rgPipe);
-    PrintPair("`find` listing everything into a pipe", pipe, "`rg -N ''` into a pipe", "<= 1.0");
+    PrintPair("`find` listing everything into a pipe", pipe, "`rg -N ''` into a pipe", "<= 0.65");
     PrintPair("`find --name` listing \"" + common + "\"", PairProcesses(repeat, listCommon, rgCommon),
-              "`rg -N -F` printing its lines", "<= 0.8");
+              "`rg -N -F` printing its lines", "<= 0.6");
+    PrintPair("`find --order name` listing everything > /dev/null",
+              PairProcesses(repeat, listByName, listAll), "`find` listing everything in file order",
+              "<= 1.3");
+    PrintPair("`find --order address` listing everything > /dev/null",
+              PairProcesses(repeat, listByAddress, listAll), "`find` listing everything in file order",
+              "<= 1.3");
+    PrintPair("`find --phone 10-00-00 --count` (no match: start, load, scan)",
+              PairProcesses(repeat, findNothing, catFiles), "`cat` Address.dbd Address.dbn > /dev/null",
+              "<= 1.3");
 
     std::printf(
         "\n| whole process | value | limit | limit value | ratio | target |\n|---|---:|---|---:|---:|---|\n");
     const TPairFigures countPeak = PairProcesses(3, countAll, countAll);
     Print({"peak memory (MB), `find --phone 00-00-00 --count`", countPeak.APeakMb, "size of .dbd + .dbn (MB)",
-           files, "<= 1.08"});
+           files, "<= 1.03"});
     Print({"peak memory (MB), `find` listing everything", all.APeakMb, "size of .dbd + .dbn (MB)", files,
-           "<= 1.15"});
+           "<= 1.05"});
     Print({"cost a line (ns), `find` listing everything > /dev/null", all.AMs * 1e6 / n, "`rg` a line (ns)",
            all.BMs * 1e6 / n, ""});
     Print({"cost a line (ns), into a pipe", pipe.AMs * 1e6 / n, "`rg` a line (ns)", pipe.BMs * 1e6 / n, ""});

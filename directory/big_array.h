@@ -2,7 +2,9 @@
 // An owned, fixed-size array for the directory's big tables (records, names, orders, selection).
 // It comes straight from the kernel as fresh zeroed pages, asks for transparent huge pages where
 // the system has them (page faults are most of the cost of filling hundreds of megabytes), and goes
-// back to the kernel whole when released, so a freed table never lingers in the heap.
+// back to the kernel whole when released, so a freed table never lingers in the heap. An array of
+// a data file's bytes is the file itself, mapped read-only: the page cache already holds them, and
+// a copy would clear and fill as many fresh pages again.
 
 #include "directory/exceptions.h"
 
@@ -19,19 +21,33 @@ public:
     explicit TRawPages(std::size_t bytes);
     ~TRawPages();
     TRawPages(TRawPages&& other) noexcept
-        : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+        : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0)),
+          guard_(std::exchange(other.guard_, -1)) {}
     TRawPages& operator=(TRawPages&& other) noexcept;
     TRawPages(const TRawPages&) = delete;
     TRawPages& operator=(const TRawPages&) = delete;
 
+    // The first bytes of the open regular file handle, mapped read-only with every page in place;
+    // empty when they cannot be mapped (the caller reads them instead). A file cut short while it
+    // is mapped reads as zero bytes from its new end on, as a read of a file cut short leaves them,
+    // instead of ending the program with SIGBUS.
+    static TRawPages MapFile(int handle, std::size_t bytes);
+
     void* Data() const { return data_; }
-    // Keeps the first bytes and gives the whole pages beyond them back to the system.
+    // Keeps the first bytes and gives the whole pages beyond them back to the system (a mapped
+    // file keeps its mapping whole).
     void Shrink(std::size_t bytes);
 
 private:
+    void Free();
+
     void* data_ = nullptr;
     std::size_t bytes_ = 0;
+    int guard_ = -1;  // the slot that turns a fault past the end of a shrunk file into zero pages
 };
+
+// Reads up to bytes from the handle's position into data; a short file leaves the rest as it was.
+void ReadPages(int handle, void* data, std::size_t bytes);
 
 template <class T>
 class TBigArray {
@@ -41,6 +57,19 @@ public:
     TBigArray() = default;
     // n zero-filled elements; throws EOutOfMemory.
     explicit TBigArray(std::size_t n) : pages_(Checked(n) * sizeof(T)), size_(n) {}
+    // The first n elements of the open file handle, read from its start: the file mapped, or read
+    // into fresh pages where it cannot be; elements a short file does not reach are zero. Never
+    // written through: a mapped array is read-only. Throws EOutOfMemory.
+    static TBigArray FromFile(int handle, std::size_t n) {
+        TBigArray array;
+        array.pages_ = TRawPages::MapFile(handle, Checked(n) * sizeof(T));
+        if (n > 0 && !array.pages_.Data()) {
+            array = TBigArray(n);
+            ReadPages(handle, array.Data(), n * sizeof(T));
+        }
+        array.size_ = n;
+        return array;
+    }
 
     std::size_t Size() const { return size_; }
     bool Empty() const { return size_ == 0; }

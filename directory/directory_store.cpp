@@ -68,21 +68,18 @@ void TDirectoryStore::LoadRecords(const std::filesystem::path& folder) {
     const std::uint64_t n = static_cast<std::uint64_t>(SizeOf(file, kRecordsFile)) / sizeof(TAddressRecord);
     CheckRecordCount(n);
 
-    records_ = TBigArray<TAddressRecord>(n);
+    // Whole records only: the bytes of a trailing partial record are never read.
+    records_ = TBigArray<TAddressRecord>::FromFile(file.Get(), n);
     recordCount_ = static_cast<std::int32_t>(n);
     SetOrder(skPhone);
-
-    // Whole records only: the bytes of a trailing partial record are never read.
-    FileRead(file.Get(), records_.Data(), n * sizeof(TAddressRecord));
 }
 
 void TDirectoryStore::LoadNames(const std::filesystem::path& folder) {
     TFileHandle file(PathIn(folder, kNamesFile), fmOpenRead);
     if (!file.IsOpen())
         throw EFOpenError(kNamesFile);
-    names_ = TBigArray<char>(static_cast<std::size_t>(SizeOf(file, kNamesFile)));
-    std::int64_t got = FileRead(file.Get(), names_.Data(), names_.Size());
-    (void)got;  // a short read leaves zero bytes, which read as empty names
+    // A file shorter than its size said leaves zero bytes, which read as empty names.
+    names_ = TBigArray<char>::FromFile(file.Get(), static_cast<std::size_t>(SizeOf(file, kNamesFile)));
 }
 
 void TDirectoryStore::LoadStreets(const std::filesystem::path& folder) {

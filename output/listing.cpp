@@ -156,34 +156,64 @@ void PutRow(TOutputBuffer& out, TListFormat format, const TRecordTexts& row) {
     }
 }
 
+namespace {
+
+// The records of a sparse selection or of an order other than the file's lie all over their file,
+// and the names of any selection all over theirs, and a line waits for both. Each record is asked
+// for kRecordAhead lines ahead and its name kNameAhead lines ahead, by when its record has come,
+// while the lines before them are written: the misses of many lines overlap instead of coming one
+// after the other (a listing in the order by name takes a quarter of the time it took).
+class TReadAhead {
+public:
+    TReadAhead(const TDirectoryStore& store, TRecordNumbers records)
+        : records_(records), all_(store.Records().data()), names_(store.Names()) {}
+
+    // Inlined early: a function of prefetches alone counts for GCC as one without effects, and
+    // its calls would be dropped.
+    [[gnu::always_inline]] void Before(std::size_t k) const {
+        const std::size_t n = records_.size();
+        if (k + kRecordAhead < n) {
+            const char* record = reinterpret_cast<const char*>(all_ + records_[k + kRecordAhead]);
+            __builtin_prefetch(record);
+            __builtin_prefetch(record + sizeof(TAddressRecord) - 1);  // a record may span two lines
+        }
+        if (k + kNameAhead < n) {
+            const auto offset = static_cast<std::uint32_t>(all_[records_[k + kNameAhead]].NameOffset);
+            if (offset < names_.size())
+                __builtin_prefetch(names_.data() + offset);
+        }
+    }
+
+private:
+    static constexpr std::size_t kNameAhead = 16;
+    static constexpr std::size_t kRecordAhead = 48;
+    TRecordNumbers records_;
+    const TAddressRecord* all_;
+    std::span<const char> names_;
+};
+
+}  // namespace
+
 bool WriteRows(std::FILE* stream, const TDirectoryStore& store, TRecordNumbers records, TListFormat format,
                bool header) {
     TOutputBuffer out(stream);
     if (header)
         PutHeader(out, format);
     std::span<const TAddressRecord> all = store.Records();
+    const TReadAhead ahead(store, records);
+    const std::size_t n = records.size();
     TRecordTexts row;
     if (format == TListFormat::Tsv) {
         const TTsvLines lines(store.Streets());
-        // The names lie all over their file, and a line waits for its name: each is asked for
-        // some lines ahead, while the lines before it are written (a tenth of the time of a
-        // listing of 16 million lines on a busy machine).
-        const std::span<const char> names = store.Names();
-        constexpr std::size_t kAhead = 16;
-        const std::size_t n = records.size();
         for (std::size_t k = 0; k < n; ++k) {
-            if (k + kAhead < n) {
-                const TAddressRecord& ahead = all[static_cast<std::size_t>(records[k + kAhead])];
-                const auto offset = static_cast<std::uint32_t>(ahead.NameOffset);
-                if (offset < names.size())
-                    __builtin_prefetch(names.data() + offset);
-            }
+            ahead.Before(k);
             row.Make(store, all[static_cast<std::size_t>(records[k])]);
             lines.Put(out, row);
         }
     } else {
-        for (std::int32_t recNo : records) {
-            row.Make(store, all[static_cast<std::size_t>(recNo)]);
+        for (std::size_t k = 0; k < n; ++k) {
+            ahead.Before(k);
+            row.Make(store, all[static_cast<std::size_t>(records[k])]);
             PutRow(out, format, row);
         }
     }
