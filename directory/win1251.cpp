@@ -201,6 +201,25 @@ std::u16string UpperText(std::u16string_view text) {
     return out;
 }
 
+bool IsUtf8Prefix(std::string_view text, std::size_t& cut) {
+    cut = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const TDecoded d = DecodeAt(text, i);
+        if (d.Length == kCut) {
+            cut = text.size() - i;
+            return true;
+        }
+        if (d.Length == 0)
+            return false;
+        i += d.Length;
+    }
+    return true;
+}
+
 std::u16string Utf8ToUtf16(std::string_view text, bool* valid) {
     std::u16string out;
     out.reserve(text.size());

@@ -169,8 +169,9 @@ TEST(BuildDialectTest, SemicolonsWindows1251AndStandardInput) {
         {{"--delimiter", ";;"}, kCity, 2, "--delimiter"},
         {{"--delimiter", "\""}, kCity, 2, "--delimiter"},
         {{"--encoding", "koi8-r"}, kCity, 2, "--encoding"},
-        {{}, Cp1251(kCity), 1, "(standard input):2: the name is not valid UTF-8"},  // cp1251 read as UTF-8
-        {{"--delimiter", ";"}, kCity, 1, "(standard input):1: the header must be"},
+        // cp1251 read as UTF-8
+        {{"--encoding", "utf-8"}, Cp1251(kCity), 1, "(standard input):2: the name is not valid UTF-8"},
+        {{"--delimiter", ";"}, kCity, 1, "(standard input):1: the header line names no phone column"},
     };
     for (const Case& c : cases) {
         r = Build(dir / "refused", c.input, c.extra);

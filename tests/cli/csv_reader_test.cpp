@@ -82,8 +82,8 @@ TEST(CsvReader, LinesSplitWithoutLibcsvReadAsLibcsvReadsThem) {
                 text += ends[random() % std::size(ends)];
         }
         SCOPED_TRACE(testing::PrintToString(text));
-        const TCsvDirectory whole = ParseDirectoryCsv(text, delimiter);
-        TCsvDirectoryParser parser(delimiter);
+        const TCsvDirectory whole = ParseDirectoryCsv(text, {.Delimiter = delimiter});
+        TCsvDirectoryParser parser({.Delimiter = delimiter});
         for (char c : text)
             parser.Feed(std::string_view(&c, 1));
         const TCsvDirectory bytes = parser.Finish();
