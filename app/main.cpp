@@ -1,5 +1,8 @@
-// The browser's entry: the application object, the main window, then the search dialog (which
-// copies the main window's streets), the message loop, and 0 as the exit code in every case.
+// The browser's entry: the arguments, the application object, the main window, then the search
+// dialog (which copies the main window's streets), the message loop, and 0 as the exit code in
+// every case once a window is up.
+
+#include "arguments.h"
 
 #include "ui/TFindForm.h"
 #include "ui/TForm1.h"
@@ -10,8 +13,10 @@
 #include <QIcon>
 
 int main(int argc, char* argv[]) {
-    // The browser takes no arguments: Qt is given the program's name only, so nothing typed after
-    // it changes how the browser starts.
+    const TBrowserStart start = ReadArguments(argc, argv);
+    if (start.Exit)
+        return *start.Exit;
+    // Qt is given the program's name only, so no argument of Qt's own changes how the browser starts.
     int qtArgc = argc > 0 ? 1 : 0;
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     QApplication application(qtArgc, qtArgv);
@@ -26,7 +31,7 @@ int main(int argc, char* argv[]) {
     UseLayoutFontSubstitute();
 
     try {
-        Form1 = new TForm1;
+        Form1 = new TForm1(start.Folder);
         FindForm = new TFindForm(Form1->Store().Streets());
         Form1->SetSearchDialog(*FindForm);
         Form1->show();

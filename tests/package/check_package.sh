@@ -38,7 +38,8 @@ if [ -s "$scratch/desktop.log" ]; then cat "$scratch/desktop.log"; fail "desktop
 data_dir=$(sed -n 's/^PHONEBOOK_DATA_DIR:PATH=//p' "$build/CMakeCache.txt")
 expected_path=${data_dir:-$prefix/share/phonebook/demo}
 grep -qxF "Path=$expected_path" "$entry" || fail "the entry's Path= is not $expected_path"
-grep -qxF "Exec=$prefix/bin/phonebook" "$entry" || fail "the entry's Exec= is not the installed browser"
+grep -qxF "Exec=$prefix/bin/phonebook %f" "$entry" || fail "the entry's Exec= is not the installed browser given a folder"
+grep -qxF "MimeType=inode/directory;" "$entry" || fail "the entry does not offer to open folders"
 grep -qxF "Icon=$app_id" "$entry" || fail "the entry's icon is not $app_id"
 
 step "AppStream file"
@@ -116,6 +117,8 @@ cli=$root/usr/bin/phonebook-cli
 version=$("$cli" --version)
 echo "  $version"
 [ "$version" = "phonebook-cli $(dpkg-deb -f "$deb" Version)" ] || fail "phonebook-cli --version says $version"
+browser_version=$("$root/usr/bin/phonebook" --version)
+[ "$browser_version" = "phonebook $(dpkg-deb -f "$deb" Version)" ] || fail "phonebook --version says $browser_version"
 demo=$root/usr/share/phonebook/demo
 count=$("$cli" find --dir "$demo" --phone 00-00-00 --count) || fail "find --count on the extracted demo city"
 echo "  the demo city: $count lines"
