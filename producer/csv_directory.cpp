@@ -524,13 +524,21 @@ private:
                            "? (--delimiter, or leave it out)";
                     break;
                 }
+        if (std::all_of(columns.begin(), columns.end(), [](int c) { return c == kNoColumn; })) {
+            Fail(line, "the header line names no column: head them " + HeaderLine() +
+                           " (phone, name and street at least), or \"" + std::string(ColumnTitles(0)[1]) +
+                           "\", \"" + std::string(ColumnTitles(1)[1]) + "\", \"" + std::string(ColumnTitles(2)[1]) +
+                           "\"..." + hint);
+            headerRefused_ = true;
+            return;
+        }
         for (int c = 0; c < 3; ++c) {  // the phone, the name and the street
             if (columns[c] != kNoColumn)
                 continue;
             const std::vector<std::string_view> titles = ColumnTitles(c);
             Fail(line, "the header line names no " + std::string(kColumnNames[c]) + " column: head it " +
                            std::string(titles[0]) + " or \"" + std::string(titles[1]) + "\" (or \"" +
-                           std::string(titles[2]) + "\"...)" + hint);
+                           std::string(titles[2]) + "\"...)");
             headerRefused_ = true;
         }
     }

@@ -171,7 +171,7 @@ TEST(BuildDialectTest, SemicolonsWindows1251AndStandardInput) {
         {{"--encoding", "koi8-r"}, kCity, 2, "--encoding"},
         // cp1251 read as UTF-8
         {{"--encoding", "utf-8"}, Cp1251(kCity), 1, "(standard input):2: the name is not valid UTF-8"},
-        {{"--delimiter", ";"}, kCity, 1, "(standard input):1: the header line names no phone column"},
+        {{"--delimiter", ";"}, kCity, 1, "(standard input):1: the header line names no column"},
     };
     for (const Case& c : cases) {
         r = Build(dir / "refused", c.input, c.extra);
