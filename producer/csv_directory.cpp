@@ -486,6 +486,11 @@ private:
         std::string why;
         std::optional<std::string> bytes = EncodeField(field, capitals, what, why);
         if (!bytes) {
+            // A file read as UTF-8 that is not: the way out is said once, not on every line.
+            if (why.ends_with("UTF-8") && !toldEncoding_) {
+                why += " (a Windows-1251 file is read with --encoding cp1251, or with no --encoding)";
+                toldEncoding_ = true;
+            }
             problem(why);
             return std::nullopt;
         }
@@ -633,6 +638,7 @@ private:
     bool endedWithLineBreak_ = false;
     bool headerSeen_ = false;
     bool headerRefused_ = false;
+    bool toldEncoding_ = false;
     std::size_t headerFields_ = 0;
     TCsvOptions options_;
     char delimiter_;         // 0 until the header line has chosen it
