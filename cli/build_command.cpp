@@ -58,13 +58,15 @@ int RunBuild(const TBuildOptions& o) {
         return 1;
     }
     if (csv.ShortenedIndexes > 0)
-        Message(shownName + ": " + std::to_string(csv.ShortenedIndexes) + " index(es) shortened to their last " +
-                std::to_string(o.Csv.Options.IndexDigits) + " digit(s)");
+        Message(shownName + ": " + std::to_string(csv.ShortenedIndexes) +
+                " index(es) shortened to their last " + std::to_string(o.Csv.Options.IndexDigits) +
+                " digit(s)");
     file = {};
-    SaveDirectoryImage(o.Out, image, [&](const char* step) { progress.Show(std::string(step) + " " + shownOut); });
+    SaveDirectoryImage(o.Out, image,
+                       [&](const char* step) { progress.Show(std::string(step) + " " + shownOut); });
     progress.Done();
-    Say(std::to_string(image.Records.size()) + " records, " + std::to_string(image.Streets.size()) + " streets, " +
-        std::to_string(image.Names.size()) + " bytes of names written to " + shownOut);
+    Say(std::to_string(image.Records.size()) + " records, " + std::to_string(image.Streets.size()) +
+        " streets, " + std::to_string(image.Names.size()) + " bytes of names written to " + shownOut);
     return 0;
 }
 
@@ -74,8 +76,8 @@ void AddBuildCommand(CLI::App& app, TRunCommand& run) {
     auto options = std::make_shared<TBuildOptions>();
     auto delimiter = std::make_shared<std::string>();
     auto encoding = std::make_shared<std::string>();
-    CLI::App* build =
-        app.add_subcommand("build", "Make the five data files from a CSV, sorted as the browser's orders need");
+    CLI::App* build = app.add_subcommand(
+        "build", "Make the five data files from a CSV, sorted as the browser's orders need");
     build->add_option("--out", options->Out, "Folder to write the five data files into")->required();
     build
         ->add_option("--delimiter", *delimiter,

@@ -17,7 +17,6 @@
 
 namespace {
 
-
 // A column's names besides its English one in kColumnNames: the grid's title first, then what
 // spreadsheets commonly head it with. Compared as Column() folds a header's field.
 struct TColumnTitle {
@@ -25,15 +24,40 @@ struct TColumnTitle {
     std::string_view Title;
 };
 constexpr TColumnTitle kColumnTitles[] = {
-    {0, "№ телефона"},       {0, "телефон"},       {0, "номер телефона"}, {0, "тел."},
-    {0, "тел"},              {0, "номер"},         {0, "telephone"},      {0, "phone number"},
-    {1, "Имя, организация"}, {1, "имя"},           {1, "ФИО"},            {1, "фамилия"},
-    {1, "фамилия, имя, отчество"}, {1, "фамилия имя отчество"}, {1, "абонент"}, {1, "организация"},
-    {1, "наименование"},     {2, "Улица"},         {2, "ул."},            {2, "ул"},
-    {3, "Дом"},              {3, "д."},            {3, "номер дома"},     {4, "Кварт"},
-    {4, "квартира"},         {4, "кв."},           {4, "кв"},             {4, "apartment"},
-    {4, "flat"},             {5, "Индекс"},        {5, "почтовый индекс"}, {5, "postcode"},
-    {5, "postal code"},      {5, "zip"},
+    {0, "№ телефона"},
+    {0, "телефон"},
+    {0, "номер телефона"},
+    {0, "тел."},
+    {0, "тел"},
+    {0, "номер"},
+    {0, "telephone"},
+    {0, "phone number"},
+    {1, "Имя, организация"},
+    {1, "имя"},
+    {1, "ФИО"},
+    {1, "фамилия"},
+    {1, "фамилия, имя, отчество"},
+    {1, "фамилия имя отчество"},
+    {1, "абонент"},
+    {1, "организация"},
+    {1, "наименование"},
+    {2, "Улица"},
+    {2, "ул."},
+    {2, "ул"},
+    {3, "Дом"},
+    {3, "д."},
+    {3, "номер дома"},
+    {4, "Кварт"},
+    {4, "квартира"},
+    {4, "кв."},
+    {4, "кв"},
+    {4, "apartment"},
+    {4, "flat"},
+    {5, "Индекс"},
+    {5, "почтовый индекс"},
+    {5, "postcode"},
+    {5, "postal code"},
+    {5, "zip"},
 };
 
 // A header's field as it is compared: blanks around it dropped, runs of blanks inside made one
@@ -108,8 +132,8 @@ char ChooseDelimiter(std::string_view headerLine) {
     std::size_t bestKnown = 0, bestFields = 0;
     for (char d : kDelimiters) {
         const std::vector<std::string> fields = SplitHeader(headerLine, d);
-        const auto known = static_cast<std::size_t>(
-            std::count_if(fields.begin(), fields.end(), [](const std::string& f) { return Column(f) != kNoColumn; }));
+        const auto known = static_cast<std::size_t>(std::count_if(
+            fields.begin(), fields.end(), [](const std::string& f) { return Column(f) != kNoColumn; }));
         if (known > bestKnown || (known == bestKnown && fields.size() > bestFields)) {
             best = d;
             bestKnown = known;
@@ -174,11 +198,13 @@ std::optional<std::int16_t> ParseShort(std::string_view text) {
 }
 
 bool AllDigits(std::string_view text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The limit of a 16-bit field as refusals name it.
-constexpr std::string_view kShortRange = " is not a number from -32768 to 32767, the range the file format holds";
+constexpr std::string_view kShortRange =
+    " is not a number from -32768 to 32767, the range the file format holds";
 
 // Encodes a field to Windows-1251, in capitals when asked; on failure says why in problem.
 std::optional<std::string> EncodeField(std::string_view utf8, bool capitals, std::string_view what,
@@ -514,8 +540,9 @@ private:
             if (c == kNoColumn) {
                 out_.Header.Ignored.emplace_back(fields[i]);
             } else if (columns[c] != kNoColumn) {
-                Fail(line, "the columns \"" + QuotedInput(fields[columns[c]]) + "\" and \"" + QuotedInput(fields[i]) +
-                               "\" both head the " + std::string(kColumnNames[c]) + " column; keep one of them");
+                Fail(line, "the columns \"" + QuotedInput(fields[columns[c]]) + "\" and \"" +
+                               QuotedInput(fields[i]) + "\" both head the " + std::string(kColumnNames[c]) +
+                               " column; keep one of them");
                 headerRefused_ = true;
             } else {
                 columns[c] = static_cast<int>(i);
@@ -532,8 +559,8 @@ private:
         if (std::all_of(columns.begin(), columns.end(), [](int c) { return c == kNoColumn; })) {
             Fail(line, "the header line names no column: head them " + HeaderLine() +
                            " (phone, name and street at least), or \"" + std::string(ColumnTitles(0)[1]) +
-                           "\", \"" + std::string(ColumnTitles(1)[1]) + "\", \"" + std::string(ColumnTitles(2)[1]) +
-                           "\"..." + hint);
+                           "\", \"" + std::string(ColumnTitles(1)[1]) + "\", \"" +
+                           std::string(ColumnTitles(2)[1]) + "\"..." + hint);
             headerRefused_ = true;
             return;
         }
@@ -563,7 +590,8 @@ private:
         }
         const std::array<int, kColumnCount>& columns = out_.Header.Columns;
         auto field = [&](int c) {
-            return columns[c] == kNoColumn ? std::string_view() : fields[static_cast<std::size_t>(columns[c])];
+            return columns[c] == kNoColumn ? std::string_view()
+                                           : fields[static_cast<std::size_t>(columns[c])];
         };
         std::string problems;
         auto problem = [&](std::string text) {
@@ -594,7 +622,8 @@ private:
         using namespace std::string_view_literals;
         if (auto name = Text(field(1), true, "the name", "\0"sv, knownNames_, out_.Names, problem))
             e.Name = *name;
-        if (auto street = Text(field(2), false, "the street", "\0\r\n"sv, knownStreets_, out_.Streets, problem))
+        if (auto street =
+                Text(field(2), false, "the street", "\0\r\n"sv, knownStreets_, out_.Streets, problem))
             e.Street = *street;
         const std::string_view houseText = field(3);
         if (auto house = Text(houseText, true, "the house", "\0"sv, knownHouses_, out_.Houses, problem)) {
@@ -641,11 +670,11 @@ private:
     bool toldEncoding_ = false;
     std::size_t headerFields_ = 0;
     TCsvOptions options_;
-    char delimiter_;         // 0 until the header line has chosen it
-    bool started_ = false;   // the text held until then has gone to the parser
+    char delimiter_;        // 0 until the header line has chosen it
+    bool started_ = false;  // the text held until then has gone to the parser
     std::string held_;
-    bool lineOpen_ = false;  // a line begun and not yet ended by its LF
-    bool skipping_ = false;  // the rest of a line whose quoting broke
+    bool lineOpen_ = false;    // a line begun and not yet ended by its LF
+    bool skipping_ = false;    // the rest of a line whose quoting broke
     bool plainLines_ = false;  // the delimiter leaves a line without quotes to ParsePlain
     TTextArena arena_;
     TKnownTexts knownNames_, knownStreets_, knownHouses_;

@@ -209,4 +209,3 @@ TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& error
     }
     return image;
 }
-

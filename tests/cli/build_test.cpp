@@ -3,8 +3,8 @@
 #include "cli_run.h"
 #include "directory/directory_store.h"
 #include "directory/win1251.h"
-#include "support/directory_fixture.h"
 #include "producer/csv_directory.h"
+#include "support/directory_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -248,7 +248,10 @@ TEST(BuildSpreadsheetTest, AByteThatIsNotUtf8LateInTheFileReadsItAllAsWindows125
         csv += std::to_string(100000 + i) + ",Petrov " + std::to_string(i) + ",Lenina,1,1,1\n";
     csv += Cp1251("999999,Ёжиков,Ленина ул.,1,1,1\n");
     WriteBytes(dir / "late.csv", csv);
-    ASSERT_EQ(Cli({"build", "--out", (dir / "forced").string(), "--encoding", "cp1251", "late.csv"}, dir.Path()).Exit, 0);
+    ASSERT_EQ(
+        Cli({"build", "--out", (dir / "forced").string(), "--encoding", "cp1251", "late.csv"}, dir.Path())
+            .Exit,
+        0);
     TRun file = Cli({"build", "--out", (dir / "file").string(), "late.csv"}, dir.Path());
     ASSERT_EQ(file.Exit, 0) << file.Err;
     EXPECT_EQ(file.Err, "late.csv: read as Windows-1251, separated by ','\n");
@@ -282,23 +285,31 @@ TEST(BuildSpreadsheetTest, EachRefusalNamesTheFileLineAndLimitAndWritesNothing) 
         std::vector<std::string> extra;
         std::string err;
     } cases[] = {
-        {kHeader + "1,A,S,1,1,620014\n", {},
+        {kHeader + "1,A,S,1,1,620014\n",
+         {},
          "people.csv:2: the index \"620014\" is not a number from -32768 to 32767, the range the file format "
          "holds; --index-digits 4 keeps the last 4 digits of a longer one\n"},
-        {kHeader + "1,A,S,1,1,1\n+7 343 3712345,A,S,1,1,1\n", {},
+        {kHeader + "1,A,S,1,1,1\n+7 343 3712345,A,S,1,1,1\n",
+         {},
          "people.csv:3: the phone \"+7 343 3712345\" begins with \"+\": the file format holds a phone as a "
          "number up to 2147483647; write it without its country code\n"},
-        {kHeader + "83433712345,A,S,1,1,1\n", {},
+        {kHeader + "83433712345,A,S,1,1,1\n",
+         {},
          "people.csv:2: the phone \"83433712345\" is larger than 2147483647, the largest phone the file "
          "format holds\n"},
-        {kHeader + "1,A,S,корпус 12а,1,1\n", {},
+        {kHeader + "1,A,S,корпус 12а,1,1\n",
+         {},
          "people.csv:2: the house \"корпус 12а\" is longer than 9 bytes, the most the file format holds\n"},
-        {"phone;name;house\n1;A;1\n", {},
+        {"phone;name;house\n1;A;1\n",
+         {},
          "people.csv: read as UTF-8, separated by ';'\n"
-         "people.csv:1: the header line names no street column: head it street or \"Улица\" (or \"ул.\"...)\n"},
-        {streets, {},
+         "people.csv:1: the header line names no street column: head it street or \"Улица\" (or "
+         "\"ул.\"...)\n"},
+        {streets,
+         {},
          "people.csv:32769: the street \"S32767\" is beyond the 32767 streets the file format holds\n"},
-        {kHeader + Cp1251("1,Ёжиков,Mira,1,1,1\n2,Ёжиков,Mira,2,1,1\n"), {"--encoding", "utf-8"},
+        {kHeader + Cp1251("1,Ёжиков,Mira,1,1,1\n2,Ёжиков,Mira,2,1,1\n"),
+         {"--encoding", "utf-8"},
          "people.csv:2: the name is not valid UTF-8 (a Windows-1251 file is read with --encoding cp1251, or "
          "with no --encoding)\npeople.csv:3: the name is not valid UTF-8\n"},
     };
@@ -323,7 +334,8 @@ TEST(BuildSpreadsheetTest, EachRefusalNamesTheFileLineAndLimitAndWritesNothing) 
     EXPECT_EQ(r.Err, "people.csv: 1 index(es) shortened to their last 4 digit(s)\n");
     EXPECT_EQ(Cli({"find", "--dir", (dir / "new").string(), "--phone", "1"}).Out, "1\tA\tS\t1\t1\t14\n");
     for (const char* digits : {"0", "5", "x"}) {
-        r = Cli({"build", "--out", (dir / "other").string(), "--index-digits", digits, "people.csv"}, dir.Path());
+        r = Cli({"build", "--out", (dir / "other").string(), "--index-digits", digits, "people.csv"},
+                dir.Path());
         EXPECT_EQ(r.Exit, 2) << digits;
         EXPECT_NE(r.Err.find("--index-digits"), std::string::npos) << r.Err;
     }

@@ -115,13 +115,27 @@ TEST(CsvReader, HeaderNamesTheColumnsAndChoosesTheDelimiter) {
         std::string record;  // phone|name|street|house|kvart|index of the one line
     } cases[] = {
         {"phone,name,street,house,kvart,index\n1,a,S,2,3,4\n", ',', {0, 1, 2, 3, 4, 5}, {}, "1|A|S|2|3|4"},
-        {"№ телефона;Имя, организация;Улица;Дом;Кварт;Индекс\r\n1;a;S;2;3;4\r\n", ';', {0, 1, 2, 3, 4, 5}, {},
+        {"№ телефона;Имя, организация;Улица;Дом;Кварт;Индекс\r\n1;a;S;2;3;4\r\n",
+         ';',
+         {0, 1, 2, 3, 4, 5},
+         {},
          "1|A|S|2|3|4"},
-        {"Phone\tNAME\tStreet\tHouse\tKvart\tIndex\n1\ta\tS\t2\t3\t4\n", '\t', {0, 1, 2, 3, 4, 5}, {}, "1|A|S|2|3|4"},
+        {"Phone\tNAME\tStreet\tHouse\tKvart\tIndex\n1\ta\tS\t2\t3\t4\n",
+         '\t',
+         {0, 1, 2, 3, 4, 5},
+         {},
+         "1|A|S|2|3|4"},
         {"street,e-mail,phone,name\nS,a@b,1,a\n", ',', {2, 3, 0, n, n, n}, {"e-mail"}, "1|A|S||0|0"},
-        {"  ТЕЛЕФОН ; фио;  ул. ;кв.;почтовый   индекс;заметка\n1;a;S;3;4;x\n", ';', {0, 1, 2, n, 3, 4},
-         {"заметка"}, "1|A|S||3|4"},
-        {"Телефон,Фамилия,Улица,Номер дома,Квартира,\n1,a,S,2,3,\n", ',', {0, 1, 2, 3, 4, n}, {""}, "1|A|S|2|3|0"},
+        {"  ТЕЛЕФОН ; фио;  ул. ;кв.;почтовый   индекс;заметка\n1;a;S;3;4;x\n",
+         ';',
+         {0, 1, 2, n, 3, 4},
+         {"заметка"},
+         "1|A|S||3|4"},
+        {"Телефон,Фамилия,Улица,Номер дома,Квартира,\n1,a,S,2,3,\n",
+         ',',
+         {0, 1, 2, 3, 4, n},
+         {""},
+         "1|A|S|2|3|0"},
         {"\"телефон\";\"Имя, организация\";\"Улица\"\n1;a;S\n", ';', {0, 1, 2, n, n, n}, {}, "1|A|S||0|0"},
         {"\xEF\xBB\xBFphone\tname\tstreet\n1\ta\tS\n", '\t', {0, 1, 2, n, n, n}, {}, "1|A|S||0|0"},
     };
@@ -149,34 +163,58 @@ TEST(CsvReader, RefusalsNameTheLineTheLimitAndTheWayOut) {
         std::int64_t line;
         std::string message;
     } cases[] = {
-        {"name,street\nA,S\n", {}, 1,
+        {"name,street\nA,S\n",
+         {},
+         1,
          "the header line names no phone column: head it phone or \"№ телефона\" (or \"телефон\"...)"},
-        {"телефон;имя\n1;A\n", {}, 1,
+        {"телефон;имя\n1;A\n",
+         {},
+         1,
          "the header line names no street column: head it street or \"Улица\" (or \"ул.\"...)"},
-        {header, {.Delimiter = ';'}, 1,
+        {header,
+         {.Delimiter = ';'},
+         1,
          "the header line names no column: head them phone,name,street,house,kvart,index (phone, name and "
-         "street at least), or \"№ телефона\", \"Имя, организация\", \"Улица\"...; the header is one field: are "
+         "street at least), or \"№ телефона\", \"Имя, организация\", \"Улица\"...; the header is one field: "
+         "are "
          "the fields separated by ','? (--delimiter, or leave it out)"},
         {"1,A,S,1,1,1\n", {}, 1, "the header line names no column: head them"},
-        {"phone,name,street,телефон\n1,A,S,2\n", {}, 1,
+        {"phone,name,street,телефон\n1,A,S,2\n",
+         {},
+         1,
          "the columns \"phone\" and \"телефон\" both head the phone column; keep one of them"},
         {"", {}, 1, "the header line is missing: the first line names the columns, such as " + HeaderLine()},
         {header + "1,A,S,1,1\n", {}, 2, "6 fields expected, as in the header line, 5 found"},
-        {header + "12-3x,A,S,1,1,1\n", {}, 2,
+        {header + "12-3x,A,S,1,1,1\n",
+         {},
+         2,
          "the phone \"12-3x\" is not a number (digits, with spaces, \"-\", \"(\" and \")\" among them)"},
-        {header + "+7 (343) 371-23-45,A,S,1,1,1\n", {}, 2,
+        {header + "+7 (343) 371-23-45,A,S,1,1,1\n",
+         {},
+         2,
          "the phone \"+7 (343) 371-23-45\" begins with \"+\": the file format holds a phone as a number up "
          "to 2147483647; write it without its country code"},
-        {header + "8 (343) 371-23-45,A,S,1,1,1\n", {}, 2,
-         "the phone \"8 (343) 371-23-45\" is larger than 2147483647, the largest phone the file format holds"},
-        {header + "1,A,S,1234567890,1,1\n", {}, 2,
+        {header + "8 (343) 371-23-45,A,S,1,1,1\n",
+         {},
+         2,
+         "the phone \"8 (343) 371-23-45\" is larger than 2147483647, the largest phone the file format "
+         "holds"},
+        {header + "1,A,S,1234567890,1,1\n",
+         {},
+         2,
          "the house \"1234567890\" is longer than 9 bytes, the most the file format holds"},
-        {header + "1,A,S,1,32768,1\n", {}, 2,
+        {header + "1,A,S,1,32768,1\n",
+         {},
+         2,
          "the apartment \"32768\" is not a number from -32768 to 32767, the range the file format holds"},
-        {header + "1,A,S,1,1,620014\n", {}, 2,
+        {header + "1,A,S,1,1,620014\n",
+         {},
+         2,
          "the index \"620014\" is not a number from -32768 to 32767, the range the file format holds; "
          "--index-digits 4 keeps the last 4 digits of a longer one"},
-        {header + "1,A,S,1,1,-620014\n", {.IndexDigits = 3}, 2,
+        {header + "1,A,S,1,1,-620014\n",
+         {.IndexDigits = 3},
+         2,
          "the index \"-620014\" is not a number from -32768 to 32767, the range the file format holds"},
         {header + "1,\xD0,S,1,1,1\n", {}, 2, "the name is not valid UTF-8"},
     };
@@ -207,8 +245,8 @@ TEST(CsvReader, PhonesWithBlanksAndBracketsAndIndexesCutWhenAsked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.phone + " " + c.index);
-        TCsvDirectory csv = ParseDirectoryCsv("phone,name,street,index\n" + c.phone + ",A,S," + c.index + "\n",
-                                              {.IndexDigits = c.indexDigits});
+        TCsvDirectory csv = ParseDirectoryCsv(
+            "phone,name,street,index\n" + c.phone + ",A,S," + c.index + "\n", {.IndexDigits = c.indexDigits});
         ASSERT_TRUE(csv.Errors.empty()) << csv.Errors[0].Message;
         ASSERT_EQ(csv.Entries.size(), 1u);
         EXPECT_EQ(csv.Entries[0].Phone, c.storedPhone);

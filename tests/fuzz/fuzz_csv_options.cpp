@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TCsvDirectory pieces = parser.Finish();
     FUZZ_CHECK(std::equal(pieces.Entries.begin(), pieces.Entries.end(), whole.Entries.begin(),
                           whole.Entries.end(), SameEntry));
-    FUZZ_CHECK(pieces.Header.Columns == whole.Header.Columns && pieces.Header.Ignored == whole.Header.Ignored &&
+    FUZZ_CHECK(pieces.Header.Columns == whole.Header.Columns &&
+               pieces.Header.Ignored == whole.Header.Ignored &&
                pieces.Header.Delimiter == whole.Header.Delimiter &&
                pieces.ShortenedIndexes == whole.ShortenedIndexes);
     FUZZ_CHECK(std::equal(
@@ -82,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool plain = d > 0x20 && d < 0x7F && d != ',' && d != '-' && d != '(' && d != ')' && d != '+' &&
                        !(d >= '0' && d <= '9') && !(d >= 'A' && d <= 'Z') && !(d >= 'a' && d <= 'z');
     const TCsvDirectory commas =
-        plain ? ParseDirectoryCsv(Swapped(text, delimiter, ','), {',', options.IndexDigits}) : TCsvDirectory{};
+        plain ? ParseDirectoryCsv(Swapped(text, delimiter, ','), {',', options.IndexDigits})
+              : TCsvDirectory{};
     if (plain && commas.Header.Columns == whole.Header.Columns) {
         FUZZ_CHECK(commas.Entries.size() == whole.Entries.size() &&
                    commas.Errors.size() == whole.Errors.size());

@@ -1083,12 +1083,15 @@ private slots:
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");  // what stderr holds; with a window, what it contains
         const QString version = QStringLiteral("phonebook ") + kPhonebookVersion + "\n";
-        QTest::newRow("a folder") << QStringList{"DIR"} << true << 0 << "" << "exit: close box";
+        QTest::newRow("a folder") << QStringList{"DIR"} << true << 0 << ""
+                                  << "exit: close box";
         QTest::newRow("a folder without its street file")
             << QStringList{"DIR"} << false << 0 << ""
             << "box: Телефоный справочник: Cannot open file DIR/Address.dbs.";
-        QTest::newRow("a folder after --") << QStringList{"--", "DIR/"} << true << 0 << "" << "exit: close box";
-        QTest::newRow("--help") << QStringList{"--help"} << true << 0 << "Usage: phonebook [DIR]\n" << "";
+        QTest::newRow("a folder after --") << QStringList{"--", "DIR/"} << true << 0 << ""
+                                           << "exit: close box";
+        QTest::newRow("--help") << QStringList{"--help"} << true << 0 << "Usage: phonebook [DIR]\n"
+                                << "";
         QTest::newRow("--version") << QStringList{"--version", "DIR"} << true << 0 << version << "";
         QTest::newRow("no such folder") << QStringList{"DIR/none"} << true << 2 << ""
                                         << "phonebook: no such folder: DIR/none\n";
@@ -1097,8 +1100,9 @@ private slots:
         QTest::newRow("two folders") << QStringList{"DIR", "DIR"} << true << 2 << ""
                                      << "phonebook: one folder at most: DIR and DIR given (phonebook --help "
                                         "tells the usage)\n";
-        QTest::newRow("an unknown option") << QStringList{"-x"} << true << 2 << ""
-                                           << "phonebook: unknown option -x (phonebook --help tells the usage)\n";
+        QTest::newRow("an unknown option")
+            << QStringList{"-x"} << true << 2 << ""
+            << "phonebook: unknown option -x (phonebook --help tells the usage)\n";
     }
     void startWithAFolder() {
 #if !defined(PHONEBOOK_BINARY)
@@ -1131,7 +1135,8 @@ private slots:
         const QString printed = QString::fromUtf8(browser.readAllStandardOutput());
         QCOMPARE(browser.exitStatus(), QProcess::NormalExit);
         QCOMPARE(browser.exitCode(), exitCode);
-        QVERIFY2(out.isEmpty() ? printed.isEmpty() : printed.startsWith(out), qPrintable(printed + "|" + out));
+        QVERIFY2(out.isEmpty() ? printed.isEmpty() : printed.startsWith(out),
+                 qPrintable(printed + "|" + out));
         if (err.startsWith("exit: ") || err.startsWith("box: ")) {
             QVERIFY2(said.contains(err), qPrintable(said));
             if (withStreets)  // the folder's files were read, not the empty current folder's
