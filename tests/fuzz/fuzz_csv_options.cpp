@@ -7,8 +7,8 @@
 // - read as cp1251 it is always valid UTF-8 by the time the reader sees it;
 // - with a printable delimiter that is not a letter, a digit or a character a phone may hold, the
 //   text with that delimiter and every comma swapped gives the same records (their texts swapped
-//   back) and errors on the same lines, when its header names the same columns in the same places
-//   (a title may hold a comma: "Имя, организация").
+//   back) and errors on the same lines, when its header line holds no comma and no quote (a title
+//   may hold a comma: "Имя, организация").
 
 #include "csv_checks.h"
 #include "directory/win1251.h"
@@ -82,10 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A control byte stored in a text becomes a space, so it would not swap back.
     const bool plain = d > 0x20 && d < 0x7F && d != ',' && d != '-' && d != '(' && d != ')' && d != '+' &&
                        !(d >= '0' && d <= '9') && !(d >= 'A' && d <= 'Z') && !(d >= 'a' && d <= 'z');
-    const TCsvDirectory commas =
-        plain ? ParseDirectoryCsv(Swapped(text, delimiter, ','), {',', options.IndexDigits})
-              : TCsvDirectory{};
-    if (plain && commas.Header.Columns == whole.Header.Columns) {
+    // A header line without commas and quotes is the same header in both texts.
+    const std::string_view first = std::string_view(text).substr(0, text.find('\n'));
+    if (plain && first.find_first_of(",\"") == std::string_view::npos) {
+        const TCsvDirectory commas =
+            ParseDirectoryCsv(Swapped(text, delimiter, ','), {',', options.IndexDigits});
         FUZZ_CHECK(commas.Entries.size() == whole.Entries.size() &&
                    commas.Errors.size() == whole.Errors.size());
         for (std::size_t i = 0; i < whole.Entries.size(); ++i) {
