@@ -123,6 +123,9 @@ std::vector<std::string> SplitHeader(std::string_view line, char delimiter) {
 
 constexpr char kDelimiters[] = {',', ';', '\t'};
 
+// The columns of kColumnNames a record cannot be stored without: the phone, the name, the street.
+constexpr int kRequiredColumns = 3;
+
 // The delimiter that splits the header line into the most known names, then into the most fields;
 // the comma when none splits it.
 char ChooseDelimiter(std::string_view headerLine) {
@@ -549,7 +552,9 @@ private:
             }
         }
         std::string hint;
-        if (fields.size() == 1 && options_.Delimiter != 0)
+        if (fields.size() == 1 && options_.Delimiter == 0)
+            hint = "; the header is one field: give the character between fields with --delimiter";
+        else if (fields.size() == 1)
             for (char d : kDelimiters)
                 if (d != delimiter_ && fields[0].find(d) != std::string_view::npos) {
                     hint = "; the header is one field: are the fields separated by " + DelimiterName(d) +
@@ -564,7 +569,7 @@ private:
             headerRefused_ = true;
             return;
         }
-        for (int c = 0; c < 3; ++c) {  // the phone, the name and the street
+        for (int c = 0; c < kRequiredColumns; ++c) {
             if (columns[c] != kNoColumn)
                 continue;
             const std::vector<std::string_view> titles = ColumnTitles(c);

@@ -179,6 +179,12 @@ TEST(CsvReader, RefusalsNameTheLineTheLimitAndTheWayOut) {
          "are "
          "the fields separated by ','? (--delimiter, or leave it out)"},
         {"1,A,S,1,1,1\n", {}, 1, "the header line names no column: head them"},
+        {"phone|name|street\n1|A|S\n",
+         {},
+         1,
+         "the header line names no column: head them phone,name,street,house,kvart,index (phone, name and "
+         "street at least), or \"№ телефона\", \"Имя, организация\", \"Улица\"...; the header is one field: "
+         "give the character between fields with --delimiter"},
         {"phone,name,street,телефон\n1,A,S,2\n",
          {},
          1,
