@@ -50,12 +50,20 @@ int ReadBlocks(int fd, std::vector<char>& block, Take take) {
 class TUtf8Check {
 public:
     bool Take(std::string_view piece) {
-        std::string joined;
-        if (!carried_.empty()) {
-            joined = carried_ + std::string(piece);
-            piece = joined;
-        }
         std::size_t cut = 0;
+        if (!carried_.empty()) {
+            // The rest of the cut character, from its first byte's count of bytes.
+            const auto lead = static_cast<unsigned char>(carried_[0]);
+            const std::size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+            const std::size_t take = std::min(piece.size(), length - carried_.size());
+            carried_.append(piece.substr(0, take));
+            piece.remove_prefix(take);
+            if (!IsUtf8Prefix(carried_, cut))
+                return false;
+            if (cut > 0)
+                return true;  // still cut: the piece was shorter than the character's rest
+            carried_.clear();
+        }
         if (!IsUtf8Prefix(piece, cut))
             return false;
         carried_.assign(piece.substr(piece.size() - cut));

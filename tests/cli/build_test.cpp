@@ -239,13 +239,34 @@ TEST(BuildSpreadsheetTest, TheFilesPeopleHaveBuildWithNoOption) {
     }
 }
 
-// A file that is UTF-8 for its first megabytes and not at its end is read again, whole, as
-// Windows-1251: from a file by reading it again, from a pipe from what was kept of it.
+// A file is read a megabyte at a time. Characters that the ends of the first three blocks cut (Ё
+// after its first byte, № after its first and after its second) are UTF-8 all the same; a file
+// that is UTF-8 for its first megabytes and not at its end is read again, whole, as Windows-1251:
+// from a file by reading it again, from a pipe from what was kept of it.
 TEST(BuildSpreadsheetTest, AByteThatIsNotUtf8LateInTheFileReadsItAllAsWindows1251) {
     TTempDir dir;
+    constexpr std::size_t kMegabyte = std::size_t{1} << 20;
     std::string csv = kHeader;
-    for (int i = 0; csv.size() < (std::size_t{3} << 20); ++i)
-        csv += std::to_string(100000 + i) + ",Petrov " + std::to_string(i) + ",Lenina,1,1,1\n";
+    int phone = 100000;
+    const struct {
+        std::size_t blockEnd;
+        std::string character;
+        std::size_t bytesBefore;  // of the character, before the block's end
+    } cuts[] = {{kMegabyte, "Ё", 1}, {2 * kMegabyte, "№", 1}, {3 * kMegabyte, "№", 2}};
+    for (const auto& cut : cuts) {
+        while (csv.size() + 100 < cut.blockEnd)
+            csv += std::to_string(phone++) + ",Petrov,Lenina,1,1,1\n";
+        const std::string head = std::to_string(phone++) + ",";
+        csv += head + std::string(cut.blockEnd - cut.bytesBefore - csv.size() - head.size(), 'P') +
+               cut.character + ",Lenina,1,1,1\n";
+        ASSERT_EQ(csv.substr(cut.blockEnd - cut.bytesBefore, cut.character.size()), cut.character);
+    }
+    WriteBytes(dir / "utf8.csv", csv);
+    TRun utf8 = Cli({"build", "--out", (dir / "utf8").string(), "utf8.csv"}, dir.Path());
+    ASSERT_EQ(utf8.Exit, 0) << utf8.Err;
+    EXPECT_EQ(utf8.Err, "");  // UTF-8 and commas: nothing to say
+    EXPECT_EQ(Cli({"find", "--dir", (dir / "utf8").string(), "--name", "P№", "--count"}).Out, "2\n");
+
     csv += Cp1251("999999,Ёжиков,Ленина ул.,1,1,1\n");
     WriteBytes(dir / "late.csv", csv);
     ASSERT_EQ(
