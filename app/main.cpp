@@ -1,5 +1,8 @@
-// The browser's entry: the application object, the two windows (TBrowserWindows), the message loop,
-// and 0 as the exit code in every case. The windows go when main returns, after any error box.
+// The browser's entry: the arguments, the application object, the two windows (TBrowserWindows),
+// the message loop, and 0 as the exit code in every case once a window is up. The windows go when
+// main returns, after any error box.
+
+#include "app/arguments.h"
 
 #include "app/window_class.h"
 #include "ui/TForm1.h"
@@ -11,8 +14,10 @@
 #include <QIcon>
 
 int main(int argc, char* argv[]) {
-    // The browser takes no arguments: Qt is given the program's name only, so nothing typed after
-    // it changes how the browser starts.
+    const TBrowserStart start = ReadArguments(argc, argv);
+    if (start.Exit)
+        return *start.Exit;
+    // Qt is given the program's name only, so no argument of Qt's own changes how the browser starts.
     int qtArgc = argc > 0 ? 1 : 0;
     char* qtArgv[] = {argc > 0 ? argv[0] : nullptr, nullptr};
     QApplication application(qtArgc, qtArgv);
@@ -29,7 +34,7 @@ int main(int argc, char* argv[]) {
 
     TBrowserWindows windows;
     try {
-        windows.Create();
+        windows.Create(start.Folder);
         Form1->show();
         QApplication::exec();
     } catch (const Exception& e) {

@@ -30,13 +30,26 @@ int RunBuild(const TBuildOptions& o) {
     const std::string shownName = EscapedText(ShownCsvName(o.Csv));
     const std::string shownOut = EscapedText(o.Out);
     TProgress progress;
-    TCsvTable csv = ReadCsvFile(o.Csv, [&](std::int64_t lines, std::uint64_t done, std::uint64_t total) {
+    TCsvFile file = ReadCsvFile(o.Csv, [&](std::int64_t lines, std::uint64_t done, std::uint64_t total) {
         progress.Show(ProgressText(lines, done, total));
     });
+    TCsvTable& csv = file.Table;
     progress.Show(std::to_string(csv.Records.size()) + " records read; sorting");
     TDirectoryImage image = MakeCsvImage(csv, csv.Errors);
+    progress.Done();
+    // What was found rather than asked for is said when it is not the plain UTF-8 and comma.
+    if ((!o.Csv.Encoding && file.Encoding != TCsvEncoding::Utf8) ||
+        (o.Csv.Options.Delimiter == 0 && csv.Header.Delimiter != ','))
+        Message(shownName + ": read as " + EncodingName(file.Encoding) + ", separated by " +
+                DelimiterName(csv.Header.Delimiter));
+    if (!csv.Header.Ignored.empty()) {
+        std::string names;
+        for (const std::string& name : csv.Header.Ignored)
+            names += (names.empty() ? "\"" : ", \"") + QuotedInput(name) + "\"";
+        Message(shownName + ": " + (csv.Header.Ignored.size() == 1 ? "a column" : "columns") +
+                " of no known name ignored: " + names);
+    }
     if (!csv.Errors.empty()) {
-        progress.Done();
         std::stable_sort(csv.Errors.begin(), csv.Errors.end(),
                          [](const TCsvError& a, const TCsvError& b) { return a.Line < b.Line; });
         for (const TCsvError& e : csv.Errors)
@@ -44,7 +57,11 @@ int RunBuild(const TBuildOptions& o) {
         Message(std::to_string(csv.Errors.size()) + " line(s) cannot be stored; nothing was written.");
         return 1;
     }
-    csv = {};
+    if (csv.ShortenedIndexes > 0)
+        Message(shownName + ": " + std::to_string(csv.ShortenedIndexes) +
+                " index(es) shortened to their last " + std::to_string(o.Csv.Options.IndexDigits) +
+                " digit(s)");
+    file = {};
     SaveDirectoryImage(o.Out, image,
                        [&](const char* step) { progress.Show(std::string(step) + " " + shownOut); });
     progress.Done();
@@ -57,30 +74,40 @@ int RunBuild(const TBuildOptions& o) {
 
 void AddBuildCommand(CLI::App& app, TRunCommand& run) {
     auto options = std::make_shared<TBuildOptions>();
-    auto delimiter = std::make_shared<std::string>(",");
-    auto encoding = std::make_shared<std::string>("utf-8");
+    auto delimiter = std::make_shared<std::string>();
+    auto encoding = std::make_shared<std::string>();
     CLI::App* build = app.add_subcommand(
         "build", "Make the five data files from a CSV, sorted as the browser's orders need");
     build->add_option("--out", options->Out, "Folder to write the five data files into")->required();
-    build->add_option("--delimiter", *delimiter, "The character between fields, such as ;")
+    build
+        ->add_option("--delimiter", *delimiter,
+                     "The character between fields, such as ';' (default: the one of , ; TAB the header line "
+                     "is split by)")
         ->check(CLI::Validator(
             [](const std::string& d) {
                 return d.size() == 1 && d != "\"" && d != "\r" && d != "\n"
                            ? std::string()
                            : std::string("one character other than a quote or a line break");
             },
-            "CHAR"))
-        ->capture_default_str();
-    build->add_option("--encoding", *encoding, "Encoding of the CSV")
-        ->check(CLI::IsMember({"utf-8", "cp1251"}))
-        ->capture_default_str();
+            "CHAR"));
+    build
+        ->add_option("--encoding", *encoding,
+                     "Encoding of the CSV (default: utf-8 when the whole file is UTF-8, else cp1251)")
+        ->check(CLI::IsMember({"utf-8", "cp1251"}));
+    build
+        ->add_option("--index-digits", options->Csv.Options.IndexDigits,
+                     "Keep the last N digits of a longer index (a six-digit postal code does not fit the "
+                     "file format)")
+        ->check(CLI::Range(1, 4));
     build
         ->add_option("FILE.csv", options->Csv.Path,
-                     "CSV with the header " + HeaderLine() + "; - for standard input")
+                     "CSV whose header line names the columns, such as " + HeaderLine() +
+                         "; - for standard input")
         ->required();
     build->callback([options, delimiter, encoding, &run] {
-        options->Csv.Delimiter = (*delimiter)[0];
-        options->Csv.Encoding = *encoding == "cp1251" ? TCsvEncoding::Cp1251 : TCsvEncoding::Utf8;
+        options->Csv.Options.Delimiter = delimiter->empty() ? '\0' : (*delimiter)[0];
+        if (!encoding->empty())
+            options->Csv.Encoding = *encoding == "cp1251" ? TCsvEncoding::Cp1251 : TCsvEncoding::Utf8;
         run = [options] { return RunBuild(*options); };
     });
 }

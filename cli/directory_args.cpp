@@ -39,8 +39,8 @@ bool LoadDirectoryShowingErrors(TDirectoryStore& store, const std::string& dir) 
         store.LoadDirectory(dir);
         return true;
     } catch (const EFOpenError& e) {
-        // The store names the file as the browser shows it, bare; here the user gave the folder.
-        Message(OpenErrorMessage(dir, e.FileName()));
+        // The store names the file as it opened it, with the folder: quoted for the terminal here.
+        Message(OpenErrorMessage({}, e.FileName()));
     } catch (const Exception& e) {
         ShowError(e);
     }

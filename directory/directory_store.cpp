@@ -23,10 +23,10 @@ void CheckRecordCount(std::uint64_t records) {
 }
 
 // A file whose end cannot be found (a procfs file, say) cannot be read whole: it is not taken as empty.
-std::int64_t SizeOf(const TFileHandle& file, const char* fileName) {
+std::int64_t SizeOf(const TFileHandle& file, const std::string& path) {
     std::int64_t size = file.Size();
     if (size < 0)
-        throw EFOpenError(fileName);
+        throw EFOpenError(path);
     return size;
 }
 
@@ -62,10 +62,11 @@ void TDirectoryStore::LoadDirectory(const std::filesystem::path& folder) {
 }
 
 void TDirectoryStore::LoadRecords(const std::filesystem::path& folder) {
-    TFileHandle file(PathIn(folder, kRecordsFile), fmOpenRead);
+    const std::string path = PathIn(folder, kRecordsFile);
+    TFileHandle file(path, fmOpenRead);
     if (!file.IsOpen())
-        throw EFOpenError(kRecordsFile);
-    const std::uint64_t n = static_cast<std::uint64_t>(SizeOf(file, kRecordsFile)) / sizeof(TAddressRecord);
+        throw EFOpenError(path);
+    const std::uint64_t n = static_cast<std::uint64_t>(SizeOf(file, path)) / sizeof(TAddressRecord);
     CheckRecordCount(n);
 
     // Whole records only: the bytes of a trailing partial record are never read.
@@ -75,16 +76,17 @@ void TDirectoryStore::LoadRecords(const std::filesystem::path& folder) {
 }
 
 void TDirectoryStore::LoadNames(const std::filesystem::path& folder) {
-    TFileHandle file(PathIn(folder, kNamesFile), fmOpenRead);
+    const std::string path = PathIn(folder, kNamesFile);
+    TFileHandle file(path, fmOpenRead);
     if (!file.IsOpen())
-        throw EFOpenError(kNamesFile);
+        throw EFOpenError(path);
     // A file shorter than its size said leaves zero bytes, which read as empty names.
-    names_ = TBigArray<char>::FromFile(file.Get(), static_cast<std::size_t>(SizeOf(file, kNamesFile)));
+    names_ = TBigArray<char>::FromFile(file.Get(), static_cast<std::size_t>(SizeOf(file, path)));
 }
 
 void TDirectoryStore::LoadStreets(const std::filesystem::path& folder) {
     streets_.Clear();
-    streets_.LoadFromFile(PathIn(folder, kStreetsFile), kStreetsFile);
+    streets_.LoadFromFile(PathIn(folder, kStreetsFile));
 }
 
 void TDirectoryStore::SetOrder(TSearchKind kind) {

@@ -21,7 +21,8 @@ class TDirectoryStore {
 public:
     // Loads the five files of folder (empty: the current directory, by bare name). Reads the
     // records, sets the file order, reads the names, then the streets. A file that cannot be opened,
-    // or whose end cannot be found, raises EFOpenError with its bare name and loading stops there;
+    // or whose end cannot be found, raises EFOpenError with its name as opened (folder joined with
+    // the file's name, the bare name without a folder) and loading stops there;
     // a records file with more records than a record number can reach raises Exception before
     // anything is allocated and leaves the store empty; memory that cannot be had
     // raises EOutOfMemory and leaves the store empty. Either way the store stays usable: what

@@ -201,6 +201,33 @@ std::u16string UpperText(std::u16string_view text) {
     return out;
 }
 
+bool IsUtf8Prefix(std::string_view text, std::size_t& cut) {
+    cut = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        // ASCII and the two-byte characters (Cyrillic among them) without a call: a build checks
+        // every byte of its CSV.
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if (b >= 0xC2 && b <= 0xDF && i + 1 < text.size() &&
+            (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+            i += 2;
+            continue;
+        }
+        const TDecoded d = DecodeAt(text, i);
+        if (d.Length == kCut) {
+            cut = text.size() - i;
+            return true;
+        }
+        if (d.Length == 0)
+            return false;
+        i += d.Length;
+    }
+    return true;
+}
+
 std::u16string Utf8ToUtf16(std::string_view text, bool* valid) {
     std::u16string out;
     out.reserve(text.size());

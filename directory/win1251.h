@@ -24,3 +24,7 @@ char16_t UpperChar(char16_t c);
 std::u16string UpperText(std::u16string_view text);
 
 std::u16string Utf8ToUtf16(std::string_view text, bool* valid = nullptr);
+
+// Whether text is UTF-8 as Utf8ToUtf16 reads it, but for its end, which may cut a character (a
+// text that arrives in pieces): the count of that character's bytes goes to cut, else 0.
+bool IsUtf8Prefix(std::string_view text, std::size_t& cut);

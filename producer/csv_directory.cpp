@@ -17,23 +17,163 @@
 
 namespace {
 
-// "12-34-56" and "123456": digits, with any "-" dropped; the value must fit a signed 32-bit phone.
-std::optional<std::int32_t> ParsePhone(std::string_view text) {
+// A column's names besides its English one in kColumnNames: the grid's title first, then what
+// spreadsheets commonly head it with. Compared as Column() folds a header's field.
+struct TColumnTitle {
+    int Column;
+    std::string_view Title;
+};
+constexpr TColumnTitle kColumnTitles[] = {
+    {0, "№ телефона"},
+    {0, "телефон"},
+    {0, "номер телефона"},
+    {0, "тел."},
+    {0, "тел"},
+    {0, "номер"},
+    {0, "telephone"},
+    {0, "phone number"},
+    {1, "Имя, организация"},
+    {1, "имя"},
+    {1, "ФИО"},
+    {1, "фамилия"},
+    {1, "фамилия, имя, отчество"},
+    {1, "фамилия имя отчество"},
+    {1, "абонент"},
+    {1, "организация"},
+    {1, "наименование"},
+    {2, "Улица"},
+    {2, "ул."},
+    {2, "ул"},
+    {3, "Дом"},
+    {3, "д."},
+    {3, "номер дома"},
+    {4, "Кварт"},
+    {4, "квартира"},
+    {4, "кв."},
+    {4, "кв"},
+    {4, "apartment"},
+    {4, "flat"},
+    {5, "Индекс"},
+    {5, "почтовый индекс"},
+    {5, "postcode"},
+    {5, "postal code"},
+    {5, "zip"},
+};
+
+// A header's field as it is compared: blanks around it dropped, runs of blanks inside made one
+// space, every letter a capital and Ё an Е; empty when it is not UTF-8.
+std::u16string FoldedTitle(std::string_view utf8) {
+    bool valid = true;
+    const std::u16string text = Utf8ToUtf16(utf8, &valid);
+    std::u16string folded;
+    if (!valid)
+        return folded;
+    bool blank = false;
+    for (char16_t c : text) {
+        if (c == u' ' || c == u'\t' || c == u'\u00A0') {
+            blank = !folded.empty();
+            continue;
+        }
+        if (blank)
+            folded += u' ';
+        blank = false;
+        c = UpperChar(c);
+        folded += c == u'Ё' ? u'Е' : c;
+    }
+    return folded;
+}
+
+// The column a header's field names, or kNoColumn.
+int Column(std::string_view field) {
+    static const std::vector<std::pair<std::u16string, int>> known = [] {
+        std::vector<std::pair<std::u16string, int>> titles;
+        for (int c = 0; c < kColumnCount; ++c)
+            for (std::string_view title : ColumnTitles(c))
+                titles.emplace_back(FoldedTitle(title), c);
+        return titles;
+    }();
+    const std::u16string folded = FoldedTitle(field);
+    if (folded.empty())
+        return kNoColumn;
+    for (const auto& [title, column] : known)
+        if (title == folded)
+            return column;
+    return kNoColumn;
+}
+
+// The fields of one header line split at delimiter, quotes taken as RFC 4180 takes them.
+std::vector<std::string> SplitHeader(std::string_view line, char delimiter) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"') {
+            if (quoted && i + 1 < line.size() && line[i + 1] == '"')
+                fields.back() += line[++i];
+            else
+                quoted = !quoted;
+        } else if (c == delimiter && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+constexpr char kDelimiters[] = {',', ';', '\t'};
+
+// The columns of kColumnNames a record cannot be stored without: the phone, the name, the street.
+constexpr int kRequiredColumns = 3;
+
+// The delimiter that splits the header line into the most known names, then into the most fields;
+// the comma when none splits it.
+char ChooseDelimiter(std::string_view headerLine) {
+    if (!headerLine.empty() && headerLine.back() == '\r')
+        headerLine.remove_suffix(1);
+    char best = ',';
+    std::size_t bestKnown = 0, bestFields = 0;
+    for (char d : kDelimiters) {
+        const std::vector<std::string> fields = SplitHeader(headerLine, d);
+        const auto known = static_cast<std::size_t>(std::count_if(
+            fields.begin(), fields.end(), [](const std::string& f) { return Column(f) != kNoColumn; }));
+        if (known > bestKnown || (known == bestKnown && fields.size() > bestFields)) {
+            best = d;
+            bestKnown = known;
+            bestFields = fields.size();
+        }
+    }
+    return best;
+}
+
+enum class TPhoneFault { None, NotNumber, Plus, TooLarge };
+
+// "12-34-56", "123456", "371 23 45", "(343) 3712345": digits, with spaces, "-", "(" and ")" dropped;
+// the value must fit a signed 32-bit phone.
+TPhoneFault ParsePhone(std::string_view text, std::int32_t& phone) {
     std::int64_t value = 0;
-    bool digits = false;
-    for (char c : text) {
-        if (c == '-')
+    bool digits = false, tooLarge = false;
+    const std::size_t first = text.find_first_not_of(' ');
+    const bool plus = first != std::string_view::npos && text[first] == '+';
+    for (std::size_t i = plus ? first + 1 : 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '-' || c == ' ' || c == '(' || c == ')')
             continue;
         if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-        if (value > std::numeric_limits<std::int32_t>::max())
-            return std::nullopt;
+            return TPhoneFault::NotNumber;
         digits = true;
+        if (!tooLarge)
+            value = value * 10 + (c - '0');
+        tooLarge = tooLarge || value > std::numeric_limits<std::int32_t>::max();
     }
     if (!digits)
-        return std::nullopt;
-    return static_cast<std::int32_t>(value);
+        return TPhoneFault::NotNumber;
+    if (plus)
+        return TPhoneFault::Plus;
+    if (tooLarge)
+        return TPhoneFault::TooLarge;
+    phone = static_cast<std::int32_t>(value);
+    return TPhoneFault::None;
 }
 
 // An optional "-" and decimal digits within signed 16 bits; empty is 0.
@@ -59,6 +199,15 @@ std::optional<std::int16_t> ParseShort(std::string_view text) {
         return std::nullopt;
     return static_cast<std::int16_t>(value);
 }
+
+bool AllDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The limit of a 16-bit field as refusals name it.
+constexpr std::string_view kShortRange =
+    " is not a number from -32768 to 32767, the range the file format holds";
 
 // Encodes a field to Windows-1251, in capitals when asked; on failure says why in problem.
 std::optional<std::string> EncodeField(std::string_view utf8, bool capitals, std::string_view what,
@@ -182,35 +331,29 @@ private:
 
 class TCsvReader {
 public:
-    TCsvReader(TCsvTable& out, char delimiter)
-        : out_(out), delimiter_(delimiter),
-          plainLines_(delimiter != '"' && delimiter != '\r' && delimiter != '\n') {
-        Restart();
-    }
+    TCsvReader(TCsvTable& out, TCsvOptions options)
+        : out_(out), options_(options), delimiter_(options.Delimiter) {}
     ~TCsvReader() { csv_free(&parser_); }
     TCsvReader(const TCsvReader&) = delete;
     TCsvReader& operator=(const TCsvReader&) = delete;
 
     void Feed(std::string_view text) {
-        if (!bomChecked_) {
-            // The mark may come in pieces: the first three bytes are held until they are all here.
-            const std::size_t take = std::min(text.size(), 3 - start_.size());
-            start_.append(text.substr(0, take));
-            text.remove_prefix(take);
-            if (start_.size() < 3)
-                return;
-            bomChecked_ = true;
-            if (start_ != "\xEF\xBB\xBF")
-                FeedLines(start_);
+        if (started_) {
+            FeedLines(text);
+            return;
         }
-        FeedLines(text);
+        // The byte-order mark, and the header line that chooses the delimiter, may come in pieces:
+        // the text is held until they are here.
+        const std::size_t searched = held_.size();
+        held_.append(text);
+        if (held_.size() < 3 || (delimiter_ == 0 && held_.find('\n', searched) == std::string::npos))
+            return;
+        Start();
     }
 
     void Finish() {
-        if (!bomChecked_) {
-            bomChecked_ = true;
-            FeedLines(start_);
-        }
+        if (!started_)
+            Start();
         if (lineOpen_) {
             ++line_;  // a last line without its line break
             lineOpen_ = false;
@@ -218,7 +361,7 @@ public:
         if (csv_fini(&parser_, OnField, OnRecord, this) != 0)
             Fail(recordStart_, "a quoted field is never closed");
         if (!headerSeen_)
-            Fail(1, "the header line \"phone,name,street,house,kvart,index\" is missing");
+            Fail(1, "the header line is missing: the first line names the columns, such as " + HeaderLine());
     }
 
     // The lines begun so far.
@@ -330,6 +473,20 @@ private:
         }
     }
 
+    void Start() {
+        started_ = true;
+        std::string held = std::move(held_);
+        std::string_view text = held;
+        if (text.starts_with("\xEF\xBB\xBF"))
+            text.remove_prefix(3);
+        if (delimiter_ == 0)
+            delimiter_ = ChooseDelimiter(text.substr(0, text.find('\n')));
+        out_.Header.Delimiter = delimiter_;
+        plainLines_ = delimiter_ != '"' && delimiter_ != '\r' && delimiter_ != '\n';
+        Restart();
+        FeedLines(text);
+    }
+
     void Restart() {
         csv_free(&parser_);
         csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI | CSV_REPALL_NL);
@@ -358,6 +515,11 @@ private:
         std::string why;
         std::optional<std::string> bytes = EncodeField(field, capitals, what, why);
         if (!bytes) {
+            // A file read as UTF-8 that is not: the way out is said once, not on every line.
+            if (why.ends_with("UTF-8") && !toldEncoding_) {
+                why += " (a Windows-1251 file is read with --encoding cp1251, or with no --encoding)";
+                toldEncoding_ = true;
+            }
             problem(why);
             return std::nullopt;
         }
@@ -370,22 +532,72 @@ private:
         return number;
     }
 
+    // The header line: the field of each column, and what it names none of. A column missing or
+    // named twice refuses the file, and the records are not read.
+    void Header(const std::vector<std::string_view>& fields, std::int64_t line) {
+        headerSeen_ = true;
+        headerFields_ = fields.size();
+        std::array<int, kColumnCount>& columns = out_.Header.Columns;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const int c = Column(fields[i]);
+            if (c == kNoColumn) {
+                out_.Header.Ignored.emplace_back(fields[i]);
+            } else if (columns[c] != kNoColumn) {
+                Fail(line, "the columns \"" + QuotedInput(fields[columns[c]]) + "\" and \"" +
+                               QuotedInput(fields[i]) + "\" both head the " + std::string(kColumnNames[c]) +
+                               " column; keep one of them");
+                headerRefused_ = true;
+            } else {
+                columns[c] = static_cast<int>(i);
+            }
+        }
+        std::string hint;
+        if (fields.size() == 1 && options_.Delimiter == 0)
+            hint = "; the header is one field: give the character between fields with --delimiter";
+        else if (fields.size() == 1)
+            for (char d : kDelimiters)
+                if (d != delimiter_ && fields[0].find(d) != std::string_view::npos) {
+                    hint = "; the header is one field: are the fields separated by " + DelimiterName(d) +
+                           "? (--delimiter, or leave it out)";
+                    break;
+                }
+        if (std::all_of(columns.begin(), columns.end(), [](int c) { return c == kNoColumn; })) {
+            Fail(line, "the header line names no column: head them " + HeaderLine() +
+                           " (phone, name and street at least), or \"" + std::string(ColumnTitles(0)[1]) +
+                           "\", \"" + std::string(ColumnTitles(1)[1]) + "\", \"" +
+                           std::string(ColumnTitles(2)[1]) + "\"..." + hint);
+            headerRefused_ = true;
+            return;
+        }
+        for (int c = 0; c < kRequiredColumns; ++c) {
+            if (columns[c] != kNoColumn)
+                continue;
+            const std::vector<std::string_view> titles = ColumnTitles(c);
+            Fail(line, "the header line names no " + std::string(kColumnNames[c]) + " column: head it " +
+                           std::string(titles[0]) + " or \"" + std::string(titles[1]) + "\" (or \"" +
+                           std::string(titles[2]) + "\"...)");
+            headerRefused_ = true;
+        }
+    }
+
     void Record(const std::vector<std::string_view>& fields) {
         const std::int64_t line = recordStart_;
         if (!headerSeen_) {
-            headerSeen_ = true;
-            bool good = fields.size() == std::size(kColumnNames);
-            for (std::size_t i = 0; good && i < std::size(kColumnNames); ++i)
-                good = fields[i] == kColumnNames[i];
-            if (!good)
-                Fail(line, "the header must be \"" + HeaderLine() + "\"");
+            Header(fields, line);
             return;
         }
-        if (fields.size() != std::size(kColumnNames)) {
-            Fail(line, std::to_string(kColumnCount) + " fields expected, " + std::to_string(fields.size()) +
-                           " found");
+        if (headerRefused_)
+            return;
+        if (fields.size() != headerFields_) {
+            Fail(line, std::to_string(headerFields_) + " fields expected, as in the header line, " +
+                           std::to_string(fields.size()) + " found");
             return;
         }
+        const std::array<int, kColumnCount>& columns = out_.Header.Columns;
+        auto field = [&](int c) {
+            return columns[c] == kNoColumn ? std::string_view()
+                                           : fields[static_cast<std::size_t>(columns[c])];
+        };
         std::string problems;
         auto problem = [&](std::string text) {
             if (!problems.empty())
@@ -394,37 +606,60 @@ private:
         };
         TCsvRecord e;
         e.Line = line;
-        if (auto phone = ParsePhone(fields[0]))
-            e.Phone = *phone;
-        else
-            problem("the phone \"" + QuotedInput(fields[0]) + "\" is not a number");
-
-        using namespace std::string_view_literals;
-        if (auto name = Text(fields[1], true, "the name", "\0"sv, knownNames_, out_.Names, problem))
-            e.Name = *name;
-        if (auto street =
-                Text(fields[2], false, "the street", "\0\r\n"sv, knownStreets_, out_.Streets, problem))
-            e.Street = *street;
-        if (auto house = Text(fields[3], true, "the house", "\0"sv, knownHouses_, out_.Houses, problem)) {
-            e.House = *house;
-            if (out_.Houses[*house].size() > kMaxHouseLength)
-                problem("the house \"" + QuotedInput(fields[3]) + "\" is longer than " +
-                        std::to_string(kMaxHouseLength) + " bytes");
+        const std::string_view phone = field(0);
+        switch (ParsePhone(phone, e.Phone)) {
+        case TPhoneFault::None: break;
+        case TPhoneFault::NotNumber:
+            problem("the phone \"" + QuotedInput(phone) +
+                    "\" is not a number (digits, with spaces, \"-\", \"(\" and \")\" among them)");
+            break;
+        case TPhoneFault::Plus:
+            problem("the phone \"" + QuotedInput(phone) +
+                    "\" begins with \"+\": the file format holds a phone as a number up to 2147483647; "
+                    "write it without its country code");
+            break;
+        case TPhoneFault::TooLarge:
+            problem("the phone \"" + QuotedInput(phone) +
+                    "\" is larger than 2147483647, the largest phone the file format holds");
+            break;
         }
 
-        if (auto kvart = ParseShort(fields[4]))
-            e.Kvart = *kvart;
-        else
-            problem("the apartment \"" + QuotedInput(fields[4]) + "\" is not a number from -32768 to 32767");
-        if (auto index = ParseShort(fields[5]))
-            e.PostIndex = *index;
-        else
-            problem("the index \"" + QuotedInput(fields[5]) + "\" is not a number from -32768 to 32767");
+        using namespace std::string_view_literals;
+        if (auto name = Text(field(1), true, "the name", "\0"sv, knownNames_, out_.Names, problem))
+            e.Name = *name;
+        if (auto street =
+                Text(field(2), false, "the street", "\0\r\n"sv, knownStreets_, out_.Streets, problem))
+            e.Street = *street;
+        const std::string_view houseText = field(3);
+        if (auto house = Text(houseText, true, "the house", "\0"sv, knownHouses_, out_.Houses, problem)) {
+            e.House = *house;
+            if (out_.Houses[*house].size() > kMaxHouseLength)
+                problem("the house \"" + QuotedInput(houseText) + "\" is longer than " +
+                        std::to_string(kMaxHouseLength) + " bytes, the most the file format holds");
+        }
 
-        if (problems.empty())
-            out_.Records.push_back(e);
+        const std::string_view kvart = field(4);
+        if (auto value = ParseShort(kvart))
+            e.Kvart = *value;
         else
+            problem("the apartment \"" + QuotedInput(kvart) + "\"" + std::string(kShortRange));
+        std::string_view index = field(5);
+        const auto digits = static_cast<std::size_t>(options_.IndexDigits);
+        const bool shortened = digits > 0 && AllDigits(index) && index.size() > digits;
+        if (shortened)
+            index.remove_prefix(index.size() - digits);
+        if (auto value = ParseShort(index))
+            e.PostIndex = *value;
+        else
+            problem("the index \"" + QuotedInput(index) + "\"" + std::string(kShortRange) +
+                    (AllDigits(index) ? "; --index-digits 4 keeps the last 4 digits of a longer one" : ""));
+
+        if (problems.empty()) {
+            out_.Records.push_back(e);
+            out_.ShortenedIndexes += shortened;
+        } else {
             out_.Errors.push_back({line, std::move(problems)});
+        }
     }
 
     TCsvTable& out_;
@@ -436,12 +671,16 @@ private:
     std::int64_t recordStart_ = 1;
     bool endedWithLineBreak_ = false;
     bool headerSeen_ = false;
-    char delimiter_;
-    bool bomChecked_ = false;
-    std::string start_;      // the first bytes, until the byte-order mark is told
-    bool lineOpen_ = false;  // a line begun and not yet ended by its LF
-    bool skipping_ = false;  // the rest of a line whose quoting broke
-    bool plainLines_;        // the delimiter leaves a line without quotes to ParsePlain
+    bool headerRefused_ = false;
+    bool toldEncoding_ = false;
+    std::size_t headerFields_ = 0;
+    TCsvOptions options_;
+    char delimiter_;        // 0 until the header line has chosen it
+    bool started_ = false;  // the text held until then has gone to the parser
+    std::string held_;
+    bool lineOpen_ = false;    // a line begun and not yet ended by its LF
+    bool skipping_ = false;    // the rest of a line whose quoting broke
+    bool plainLines_ = false;  // the delimiter leaves a line without quotes to ParsePlain
     TTextArena arena_;
     TKnownTexts knownNames_, knownStreets_, knownHouses_;
 };
@@ -456,8 +695,8 @@ void SortErrors(std::vector<TCsvError>& errors) {
 
 }  // namespace
 
-TCsvDirectoryParser::TCsvDirectoryParser(char delimiter)
-    : reader_(std::make_unique<TCsvReader>(out_, delimiter)) {}
+TCsvDirectoryParser::TCsvDirectoryParser(TCsvOptions options)
+    : reader_(std::make_unique<TCsvReader>(out_, options)) {}
 TCsvDirectoryParser::~TCsvDirectoryParser() = default;
 
 void TCsvDirectoryParser::Feed(std::string_view utf8Piece) { reader_->Feed(utf8Piece); }
@@ -478,11 +717,25 @@ TCsvDirectory TCsvDirectoryParser::Finish() {
         out.Entries.push_back({r.Phone, table.Names[r.Name], table.Streets[r.Street], table.Houses[r.House],
                                r.Kvart, r.PostIndex, r.Line});
     out.Errors = std::move(table.Errors);
+    out.Header = std::move(table.Header);
+    out.ShortenedIndexes = table.ShortenedIndexes;
     return out;
 }
 
-TCsvDirectory ParseDirectoryCsv(std::string_view utf8Text, char delimiter) {
-    TCsvDirectoryParser parser(delimiter);
+TCsvDirectory ParseDirectoryCsv(std::string_view utf8Text, TCsvOptions options) {
+    TCsvDirectoryParser parser(options);
     parser.Feed(utf8Text);
     return parser.Finish();
+}
+
+std::string DelimiterName(char delimiter) {
+    return delimiter == '\t' ? "TAB" : std::string("'") + delimiter + "'";
+}
+
+std::vector<std::string_view> ColumnTitles(int column) {
+    std::vector<std::string_view> titles{kColumnNames[column]};
+    for (const TColumnTitle& t : kColumnTitles)
+        if (t.Column == column)
+            titles.push_back(t.Title);
+    return titles;
 }

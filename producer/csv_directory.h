@@ -4,12 +4,20 @@
 // capitals, the phone as its number), and for every line that cannot, an error with its 1-based line
 // number. It does no I/O, keeps no state and never throws for any input (only std::bad_alloc).
 //
-// The text: an optional UTF-8 byte-order mark, the header line "phone,name,street,house,kvart,index"
-// (with the delimiter in place of the commas),
-// then one entry per record, RFC 4180 quoting (a quoted field may hold commas, doubled quotes and
-// line breaks). Blank lines are skipped. Phones are digits with any "-" between them ("12-34-56" or
-// "123456"); an empty apartment or index is 0.
+// The text: an optional UTF-8 byte-order mark, a header line that names the columns, then one entry
+// per record, RFC 4180 quoting (a quoted field may hold the delimiter, doubled quotes and line
+// breaks). Blank lines are skipped. The header names the columns in any order, by the English names
+// of kColumnNames or by a Russian title (the grid's "№ телефона", "Имя, организация", ... and the
+// variants a spreadsheet gives), letter case and blanks around a name ignored; the phone, the name
+// and the street must be there, a missing house is empty and a missing apartment or index 0, and a
+// column of no known name is ignored. Every record has as many fields as the header. Phones are
+// digits with any spaces, "-", "(" and ")" among them ("12-34-56", "371 23 45", "(343) 3712345").
+// The delimiter is the one given, or the one of ',', ';' and TAB that splits the header line into
+// the most known names.
 
+#include "format/record_layout.h"
+
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -31,9 +39,27 @@ struct TCsvError {
     std::string Message;    // UTF-8, without the line number; a field it quotes is shown by QuotedInput
 };
 
+// How the text is read.
+struct TCsvOptions {
+    char Delimiter = 0;   // 0: found from the header line
+    int IndexDigits = 0;  // 1 to 4: an index beyond 16 bits keeps its last digits; 0: refused
+};
+
+// What the header line told, for build to report: the fields' positions of the six columns of
+// kColumnNames (kNoColumn where absent), the header's fields that name none (as written), and the
+// delimiter the text was read with.
+inline constexpr int kNoColumn = -1;
+struct TCsvHeader {
+    std::array<int, kColumnCount> Columns{kNoColumn, kNoColumn, kNoColumn, kNoColumn, kNoColumn, kNoColumn};
+    std::vector<std::string> Ignored;
+    char Delimiter = ',';
+};
+
 struct TCsvDirectory {
     std::vector<TCsvEntry> Entries;  // in the order of the text
     std::vector<TCsvError> Errors;   // in line order; empty when every line can be stored
+    TCsvHeader Header;
+    std::int64_t ShortenedIndexes = 0;  // indexes cut to TCsvOptions::IndexDigits digits
 };
 
 // The same records as build reads a CSV of millions of lines: each distinct text of a field, as
@@ -55,6 +81,8 @@ struct TCsvTable {
     std::vector<std::string> Streets;
     std::vector<std::string> Houses;
     std::vector<TCsvError> Errors;  // as in TCsvDirectory
+    TCsvHeader Header;
+    std::int64_t ShortenedIndexes = 0;
 };
 
 // The same read piece by piece, for a text that arrives in blocks (a large file, standard input).
@@ -62,7 +90,7 @@ struct TCsvTable {
 class TCsvReader;
 class TCsvDirectoryParser {
 public:
-    explicit TCsvDirectoryParser(char delimiter = ',');
+    explicit TCsvDirectoryParser(TCsvOptions options = {});
     ~TCsvDirectoryParser();
     TCsvDirectoryParser(const TCsvDirectoryParser&) = delete;
     TCsvDirectoryParser& operator=(const TCsvDirectoryParser&) = delete;
@@ -79,5 +107,10 @@ private:
     std::unique_ptr<TCsvReader> reader_;
 };
 
-// delimiter separates the fields (a spreadsheet in a Russian locale writes ";").
-TCsvDirectory ParseDirectoryCsv(std::string_view utf8Text, char delimiter = ',');
+TCsvDirectory ParseDirectoryCsv(std::string_view utf8Text, TCsvOptions options = {});
+
+// The names the header line may give a column (kColumnNames' index), the English one first.
+std::vector<std::string_view> ColumnTitles(int column);
+
+// A delimiter as messages name it: ';' or TAB.
+std::string DelimiterName(char delimiter);

@@ -7,16 +7,20 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 enum class TCsvEncoding { Utf8, Cp1251 };
 
 struct TCsvSource {
-    std::string Path;  // "-": standard input
-    char Delimiter = ',';
-    TCsvEncoding Encoding = TCsvEncoding::Utf8;
+    std::string Path;                      // "-": standard input
+    TCsvOptions Options;                   // the delimiter 0: found from the header line
+    std::optional<TCsvEncoding> Encoding;  // none: UTF-8 when the whole file is, else Windows-1251
 };
+
+// The name of an encoding in build's messages.
+const char* EncodingName(TCsvEncoding encoding);
 
 // The CSV's name as messages give it.
 std::string ShownCsvName(const TCsvSource& source);
@@ -24,9 +28,16 @@ std::string ShownCsvName(const TCsvSource& source);
 // Told the lines begun, the bytes read and the file's size (0 when unknown) after each block.
 using TCsvProgress = std::function<void(std::int64_t lines, std::uint64_t done, std::uint64_t total)>;
 
-// Reads the whole CSV into the parser, decoding Windows-1251 first when asked. Throws EFOpenError
-// when the file cannot be opened, Exception when it cannot be read.
-TCsvTable ReadCsvFile(const TCsvSource& source, const TCsvProgress& progress = {});
+struct TCsvFile {
+    TCsvTable Table;
+    TCsvEncoding Encoding = TCsvEncoding::Utf8;  // as read: the one asked for or the one found
+};
+
+// Reads the whole CSV into the parser, decoding Windows-1251 first when asked or found. Without an
+// encoding asked for, a byte that is not UTF-8 starts the reading again as Windows-1251: a file
+// from its start, standard input from what was kept of it (all of it, while it may still be UTF-8).
+// Throws EFOpenError when the file cannot be opened, Exception when it cannot be read.
+TCsvFile ReadCsvFile(const TCsvSource& source, const TCsvProgress& progress = {});
 
 // The directory of the CSV's records: records sorted by phone (stable), streets in the street
 // list's alphabetical order, each name stored once in the order of the first record that carries

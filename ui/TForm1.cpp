@@ -57,7 +57,8 @@ const char* const kColumnTitles[kColumnCount] = {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()) {
+TForm1::TForm1(std::filesystem::path folder, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()), folder_(std::move(folder)) {
     ui_->setupUi(this);
     setWindowIcon(PhonebookIcon());
     setFont(LaidOutFont(font(), kFormFontPixels));
@@ -129,7 +130,7 @@ void TForm1::FormCreate() {
         grid_->SetTitle(c, QString::fromUtf8(kColumnTitles[c]));
     // The layout leaves 5 rows with 1 fixed; the titles alone, as an ordinary row, until a search.
     grid_->SetRowCount(1);
-    store_.LoadDirectory();
+    store_.LoadDirectory(folder_);
 }
 
 void TForm1::FormDestroy() { store_.Release(); }

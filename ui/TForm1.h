@@ -8,6 +8,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <filesystem>
+
 #include <memory>
 
 namespace Ui {
@@ -24,9 +26,9 @@ class TGridView;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    // Builds the controls from the form, then runs FormCreate, which loads the directory of the
-    // current folder; an error there is shown and creation goes on with what was loaded.
-    explicit TForm1(QWidget* parent = nullptr);
+    // Builds the controls from the form, then runs FormCreate, which loads the directory of folder
+    // (empty: the current folder); an error there is shown and creation goes on with what was loaded.
+    explicit TForm1(std::filesystem::path folder = {}, QWidget* parent = nullptr);
     // Takes the grid down first (its view and model refer to the store and the selection), then
     // runs FormDestroy, which releases the directory, before the selection and the other controls go.
     ~TForm1() override;
@@ -79,6 +81,7 @@ private:
     void Dispatch(void (TForm1::*handler)());
 
     std::unique_ptr<Ui::TForm1> ui_;
+    std::filesystem::path folder_;  // the data files' folder, empty for the current one
     TDirectoryStore store_;
     TChoice Choice;
     TDirectoryGrid* grid_ = nullptr;

@@ -10,8 +10,8 @@ TBrowserWindows::~TBrowserWindows() {
     Form1 = nullptr;
 }
 
-void TBrowserWindows::Create() {
-    Form1 = new TForm1;
+void TBrowserWindows::Create(const std::filesystem::path& folder) {
+    Form1 = new TForm1(folder);
     FindForm = new TFindForm(Form1->Store().Streets());
     Form1->SetSearchDialog(*FindForm);
 }

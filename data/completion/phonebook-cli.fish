@@ -41,6 +41,7 @@ set -l build "__fish_seen_subcommand_from build"
 # fish escapes what it inserts, so ; reaches the command as \;.
 complete -c phonebook-cli -n $build -l delimiter -x -a ', \; :' -d 'The character between fields'
 complete -c phonebook-cli -n $build -l encoding -x -a 'utf-8 cp1251' -d 'Encoding of the CSV'
+complete -c phonebook-cli -n $build -l index-digits -x -a '1 2 3 4' -d 'Keep the last N digits of a longer index'
 complete -c phonebook-cli -n "$build; and not string match -q -- '-*' (commandline -ct)" -F -d 'CSV file (- for standard input)'
 
 set -l sample "__fish_seen_subcommand_from sample"

@@ -169,8 +169,9 @@ TEST(BuildDialectTest, SemicolonsWindows1251AndStandardInput) {
         {{"--delimiter", ";;"}, kCity, 2, "--delimiter"},
         {{"--delimiter", "\""}, kCity, 2, "--delimiter"},
         {{"--encoding", "koi8-r"}, kCity, 2, "--encoding"},
-        {{}, Cp1251(kCity), 1, "(standard input):2: the name is not valid UTF-8"},  // cp1251 read as UTF-8
-        {{"--delimiter", ";"}, kCity, 1, "(standard input):1: the header must be"},
+        // cp1251 read as UTF-8
+        {{"--encoding", "utf-8"}, Cp1251(kCity), 1, "(standard input):2: the name is not valid UTF-8"},
+        {{"--delimiter", ";"}, kCity, 1, "(standard input):1: the header line names no column"},
     };
     for (const Case& c : cases) {
         r = Build(dir / "refused", c.input, c.extra);
@@ -179,6 +180,187 @@ TEST(BuildDialectTest, SemicolonsWindows1251AndStandardInput) {
         EXPECT_NE(r.Err.find(c.err), std::string::npos) << r.Err;
         EXPECT_FALSE(fs::exists(dir / "refused"));
     }
+}
+
+// Three records as the plain CSV writes them, and as spreadsheets save them: each builds with no
+// option to the same five files, and build says what it found.
+TEST(BuildSpreadsheetTest, TheFilesPeopleHaveBuildWithNoOption) {
+    TTempDir dir;
+    const std::string plain = kHeader + "371-23-45,Иванов И.И.,Ленина ул.,33-а,5,6240\n"
+                                        "22-22-22,\"ООО \"\"Ромашка\"\"\",Мира пр-т,1,,\n"
+                                        "11-11-11,Ёжиков,Ленина ул.,2,1,6241\n";
+    ASSERT_EQ(Build(dir / "plain", plain).Exit, 0);
+    struct Case {
+        std::string name, csv, said;
+        bool piped;  // standard input from a pipe, which cannot be read twice
+    } cases[] = {
+        {"cp1251.csv",
+         Cp1251("№ телефона;Имя, организация;Улица;Дом;Кварт;Индекс\r\n"
+                "371 23 45;Иванов И.И.;Ленина ул.;33-а;5;6240\r\n"
+                "22-22-22;\"ООО \"\"Ромашка\"\"\";Мира пр-т;1;;\r\n"
+                "11-11-11;Ёжиков;Ленина ул.;2;1;6241\r\n"),
+         "cp1251.csv: read as Windows-1251, separated by ';'\n", false},
+        {"-",
+         Cp1251("Телефон;ФИО;Улица;Дом;Квартира;Индекс\r\n"
+                "3712345;Иванов И.И.;Ленина ул.;33-а;5;6240\r\n"
+                "222222;\"ООО \"\"Ромашка\"\"\";Мира пр-т;1;;\r\n"
+                "(11) 11-11;Ёжиков;Ленина ул.;2;1;6241\r\n"),
+         "(standard input): read as Windows-1251, separated by ';'\n", true},
+        {"tab.csv",
+         "\xEF\xBB\xBFPhone\tName\tStreet\tHouse\tKvart\tIndex\n"
+         "371-23-45\tИванов И.И.\tЛенина ул.\t33-а\t5\t6240\n"
+         "22-22-22\t\"ООО \"\"Ромашка\"\"\"\tМира пр-т\t1\t\t\n"
+         "11-11-11\tЁжиков\tЛенина ул.\t2\t1\t6241\n",
+         "tab.csv: read as UTF-8, separated by TAB\n", false},
+        {"reordered.csv",
+         "street,e-mail,index,phone,house,name,kvart\n"
+         "Ленина ул.,ivanov@example.ru,6240,371-23-45,33-а,Иванов И.И.,5\n"
+         "Мира пр-т,,,22-22-22,1,\"ООО \"\"Ромашка\"\"\",\n"
+         "Ленина ул.,,6241,11-11-11,2,Ёжиков,1\n",
+         "reordered.csv: a column of no known name ignored: \"e-mail\"\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path out = dir / ("out-" + c.name);
+        TRun r;
+        if (c.piped) {
+            WriteBytes(dir / "piped.csv", c.csv);
+            r = RunProgram("/bin/sh", {"-c", "cat \"$1\" | \"$2\" build --out \"$3\" -", "sh",
+                                       (dir / "piped.csv").string(), PHONEBOOK_CLI, out.string()});
+        } else {
+            WriteBytes(dir / c.name, c.csv);
+            r = Cli({"build", "--out", out.string(), c.name}, dir.Path());
+        }
+        ASSERT_EQ(r.Exit, 0) << r.Err;
+        EXPECT_EQ(r.Err, c.said);
+        EXPECT_EQ(FiveFiles(out), FiveFiles(dir / "plain"));
+        TRun found = Cli({"find", "--dir", out.string(), "--name", "РОМАШКА"});
+        EXPECT_EQ(found.Out, "222222\tООО \"РОМАШКА\"\tМира пр-т\t1\t0\t0\n");
+    }
+}
+
+// A file is read a megabyte at a time. Characters that the ends of the first three blocks cut (Ё
+// after its first byte, № after its first and after its second) are UTF-8 all the same; a file
+// that is UTF-8 for its first megabytes and not at its end is read again, whole, as Windows-1251:
+// from a file by reading it again, from a pipe from what was kept of it.
+TEST(BuildSpreadsheetTest, AByteThatIsNotUtf8LateInTheFileReadsItAllAsWindows1251) {
+    TTempDir dir;
+    constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+    std::string csv = kHeader;
+    int phone = 100000;
+    const struct {
+        std::size_t blockEnd;
+        std::string character;
+        std::size_t bytesBefore;  // of the character, before the block's end
+    } cuts[] = {{kMegabyte, "Ё", 1}, {2 * kMegabyte, "№", 1}, {3 * kMegabyte, "№", 2}};
+    for (const auto& cut : cuts) {
+        while (csv.size() + 100 < cut.blockEnd)
+            csv += std::to_string(phone++) + ",Petrov,Lenina,1,1,1\n";
+        const std::string head = std::to_string(phone++) + ",";
+        csv += head + std::string(cut.blockEnd - cut.bytesBefore - csv.size() - head.size(), 'P') +
+               cut.character + ",Lenina,1,1,1\n";
+        ASSERT_EQ(csv.substr(cut.blockEnd - cut.bytesBefore, cut.character.size()), cut.character);
+    }
+    WriteBytes(dir / "utf8.csv", csv);
+    TRun utf8 = Cli({"build", "--out", (dir / "utf8").string(), "utf8.csv"}, dir.Path());
+    ASSERT_EQ(utf8.Exit, 0) << utf8.Err;
+    EXPECT_EQ(utf8.Err, "");  // UTF-8 and commas: nothing to say
+    EXPECT_EQ(Cli({"find", "--dir", (dir / "utf8").string(), "--name", "P№", "--count"}).Out, "2\n");
+
+    csv += Cp1251("999999,Ёжиков,Ленина ул.,1,1,1\n");
+    WriteBytes(dir / "late.csv", csv);
+    ASSERT_EQ(
+        Cli({"build", "--out", (dir / "forced").string(), "--encoding", "cp1251", "late.csv"}, dir.Path())
+            .Exit,
+        0);
+    TRun file = Cli({"build", "--out", (dir / "file").string(), "late.csv"}, dir.Path());
+    ASSERT_EQ(file.Exit, 0) << file.Err;
+    EXPECT_EQ(file.Err, "late.csv: read as Windows-1251, separated by ','\n");
+    TRun pipe = RunProgram("/bin/sh", {"-c", "cat \"$1\" | \"$2\" build --out \"$3\" -", "sh",
+                                       (dir / "late.csv").string(), PHONEBOOK_CLI, (dir / "pipe").string()});
+    ASSERT_EQ(pipe.Exit, 0) << pipe.Err;
+    EXPECT_EQ(FiveFiles(dir / "file"), FiveFiles(dir / "forced"));
+    EXPECT_EQ(FiveFiles(dir / "pipe"), FiveFiles(dir / "forced"));
+    EXPECT_EQ(Cli({"find", "--dir", (dir / "file").string(), "--phone", "999999"}).Out,
+              "999999\tЁЖИКОВ\tЛенина ул.\t1\t1\t1\n");
+    // A character cut by the file's end is no UTF-8 either.
+    WriteBytes(dir / "cut.csv", kHeader + "1,A,S,1,1,1\n2,\xD0");
+    TRun cut = Cli({"build", "--out", (dir / "cut").string(), "cut.csv"}, dir.Path());
+    EXPECT_EQ(cut.Exit, 1);
+    EXPECT_EQ(cut.Err, "cut.csv: read as Windows-1251, separated by ','\n"
+                       "cut.csv:3: 6 fields expected, as in the header line, 2 found\n"
+                       "1 line(s) cannot be stored; nothing was written.\n");
+}
+
+// Each refusal names the file, the line, the field and the limit, with the option that stores
+// it where there is one; nothing is written, and a folder's earlier set stays.
+TEST(BuildSpreadsheetTest, EachRefusalNamesTheFileLineAndLimitAndWritesNothing) {
+    TTempDir dir;
+    ASSERT_EQ(Build(dir / "kept", kCity).Exit, 0);
+    const std::vector<std::string> before = FiveFiles(dir / "kept");
+    std::string streets = kHeader;
+    for (int i = 0; i <= 32767; ++i)
+        streets += "1,A,S" + std::to_string(i) + ",1,1,1\n";
+    struct Case {
+        std::string csv;
+        std::vector<std::string> extra;
+        std::string err;
+    } cases[] = {
+        {kHeader + "1,A,S,1,1,620014\n",
+         {},
+         "people.csv:2: the index \"620014\" is not a number from -32768 to 32767, the range the file format "
+         "holds; --index-digits 4 keeps the last 4 digits of a longer one\n"},
+        {kHeader + "1,A,S,1,1,1\n+7 343 3712345,A,S,1,1,1\n",
+         {},
+         "people.csv:3: the phone \"+7 343 3712345\" begins with \"+\": the file format holds a phone as a "
+         "number up to 2147483647; write it without its country code\n"},
+        {kHeader + "83433712345,A,S,1,1,1\n",
+         {},
+         "people.csv:2: the phone \"83433712345\" is larger than 2147483647, the largest phone the file "
+         "format holds\n"},
+        {kHeader + "1,A,S,корпус 12а,1,1\n",
+         {},
+         "people.csv:2: the house \"корпус 12а\" is longer than 9 bytes, the most the file format holds\n"},
+        {"phone;name;house\n1;A;1\n",
+         {},
+         "people.csv: read as UTF-8, separated by ';'\n"
+         "people.csv:1: the header line names no street column: head it street or \"Улица\" (or "
+         "\"ул.\"...)\n"},
+        {streets,
+         {},
+         "people.csv:32769: the street \"S32767\" is beyond the 32767 streets the file format holds\n"},
+        {kHeader + Cp1251("1,Ёжиков,Mira,1,1,1\n2,Ёжиков,Mira,2,1,1\n"),
+         {"--encoding", "utf-8"},
+         "people.csv:2: the name is not valid UTF-8 (a Windows-1251 file is read with --encoding cp1251, or "
+         "with no --encoding)\npeople.csv:3: the name is not valid UTF-8\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        WriteBytes(dir / "people.csv", c.csv);
+        for (const fs::path& out : {dir / "new", dir / "kept"}) {
+            std::vector<std::string> args{"build", "--out", out.string()};
+            args.insert(args.end(), c.extra.begin(), c.extra.end());
+            args.push_back("people.csv");
+            TRun r = Cli(args, dir.Path());
+            EXPECT_EQ(r.Exit, 1);
+            EXPECT_EQ(r.Err.substr(0, r.Err.find("line(s) cannot be stored") - 2), c.err);
+        }
+        EXPECT_FALSE(fs::exists(dir / "new"));
+        EXPECT_EQ(FiveFiles(dir / "kept"), before);
+    }
+    // The way out the index's refusal names.
+    WriteBytes(dir / "people.csv", kHeader + "1,A,S,1,1,620014\n2,B,S,1,1,6240\n3,C,S,1,1,\n");
+    TRun r = Cli({"build", "--out", (dir / "new").string(), "--index-digits", "4", "people.csv"}, dir.Path());
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_EQ(r.Err, "people.csv: 1 index(es) shortened to their last 4 digit(s)\n");
+    EXPECT_EQ(Cli({"find", "--dir", (dir / "new").string(), "--phone", "1"}).Out, "1\tA\tS\t1\t1\t14\n");
+    for (const char* digits : {"0", "5", "x"}) {
+        r = Cli({"build", "--out", (dir / "other").string(), "--index-digits", digits, "people.csv"},
+                dir.Path());
+        EXPECT_EQ(r.Exit, 2) << digits;
+        EXPECT_NE(r.Err.find("--index-digits"), std::string::npos) << r.Err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "other"));
 }
 
 // A CSV read piece by piece, cut anywhere, reads as the whole text does.

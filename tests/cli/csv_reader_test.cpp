@@ -1,11 +1,14 @@
-// The CSV reader called directly: what its messages name, and fields far longer than any real one.
+// The CSV reader called directly: the header, what its messages name, and fields far longer than any
+// real one.
 
 #include "producer/csv_directory.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
+#include <vector>
 
 TEST(CsvReader, ACharacterWindows1251CannotHoldIsNamedByItsCodePoint) {
     struct Case {
@@ -82,8 +85,8 @@ TEST(CsvReader, LinesSplitWithoutLibcsvReadAsLibcsvReadsThem) {
                 text += ends[random() % std::size(ends)];
         }
         SCOPED_TRACE(testing::PrintToString(text));
-        const TCsvDirectory whole = ParseDirectoryCsv(text, delimiter);
-        TCsvDirectoryParser parser(delimiter);
+        const TCsvDirectory whole = ParseDirectoryCsv(text, {.Delimiter = delimiter});
+        TCsvDirectoryParser parser({.Delimiter = delimiter});
         for (char c : text)
             parser.Feed(std::string_view(&c, 1));
         const TCsvDirectory bytes = parser.Finish();
@@ -97,5 +100,163 @@ TEST(CsvReader, LinesSplitWithoutLibcsvReadAsLibcsvReadsThem) {
         for (std::size_t i = 0; i < whole.Errors.size(); ++i)
             EXPECT_EQ(std::tie(whole.Errors[i].Line, whole.Errors[i].Message),
                       std::tie(bytes.Errors[i].Line, bytes.Errors[i].Message));
+    }
+}
+
+// The header names the columns in any order, by English names or Russian titles, case and blanks
+// ignored; a column of no known name is ignored, and the delimiter is the one that splits the header.
+TEST(CsvReader, HeaderNamesTheColumnsAndChoosesTheDelimiter) {
+    constexpr int n = kNoColumn;
+    struct Case {
+        std::string text;
+        char delimiter;  // as found
+        std::array<int, kColumnCount> columns;
+        std::vector<std::string> ignored;
+        std::string record;  // phone|name|street|house|kvart|index of the one line
+    } cases[] = {
+        {"phone,name,street,house,kvart,index\n1,a,S,2,3,4\n", ',', {0, 1, 2, 3, 4, 5}, {}, "1|A|S|2|3|4"},
+        {"№ телефона;Имя, организация;Улица;Дом;Кварт;Индекс\r\n1;a;S;2;3;4\r\n",
+         ';',
+         {0, 1, 2, 3, 4, 5},
+         {},
+         "1|A|S|2|3|4"},
+        {"Phone\tNAME\tStreet\tHouse\tKvart\tIndex\n1\ta\tS\t2\t3\t4\n",
+         '\t',
+         {0, 1, 2, 3, 4, 5},
+         {},
+         "1|A|S|2|3|4"},
+        {"street,e-mail,phone,name\nS,a@b,1,a\n", ',', {2, 3, 0, n, n, n}, {"e-mail"}, "1|A|S||0|0"},
+        {"  ТЕЛЕФОН ; фио;  ул. ;кв.;почтовый   индекс;заметка\n1;a;S;3;4;x\n",
+         ';',
+         {0, 1, 2, n, 3, 4},
+         {"заметка"},
+         "1|A|S||3|4"},
+        {"Телефон,Фамилия,Улица,Номер дома,Квартира,\n1,a,S,2,3,\n",
+         ',',
+         {0, 1, 2, 3, 4, n},
+         {""},
+         "1|A|S|2|3|0"},
+        {"\"телефон\";\"Имя, организация\";\"Улица\"\n1;a;S\n", ';', {0, 1, 2, n, n, n}, {}, "1|A|S||0|0"},
+        {"\xEF\xBB\xBFphone\tname\tstreet\n1\ta\tS\n", '\t', {0, 1, 2, n, n, n}, {}, "1|A|S||0|0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        TCsvDirectory csv = ParseDirectoryCsv(c.text);
+        ASSERT_TRUE(csv.Errors.empty()) << csv.Errors[0].Message;
+        EXPECT_EQ(csv.Header.Delimiter, c.delimiter);
+        EXPECT_EQ(csv.Header.Columns, c.columns);
+        EXPECT_EQ(csv.Header.Ignored, c.ignored);
+        ASSERT_EQ(csv.Entries.size(), 1u);
+        const TCsvEntry& e = csv.Entries[0];
+        EXPECT_EQ(std::to_string(e.Phone) + "|" + e.Name + "|" + e.Street + "|" + e.House + "|" +
+                      std::to_string(e.Kvart) + "|" + std::to_string(e.PostIndex),
+                  c.record);
+    }
+}
+
+// Every refusal names its line, the field, why, and the limit of the file format or the way out.
+TEST(CsvReader, RefusalsNameTheLineTheLimitAndTheWayOut) {
+    const std::string header = "phone,name,street,house,kvart,index\n";
+    struct Case {
+        std::string text;
+        TCsvOptions options;
+        std::int64_t line;
+        std::string message;
+    } cases[] = {
+        {"name,street\nA,S\n",
+         {},
+         1,
+         "the header line names no phone column: head it phone or \"№ телефона\" (or \"телефон\"...)"},
+        {"телефон;имя\n1;A\n",
+         {},
+         1,
+         "the header line names no street column: head it street or \"Улица\" (or \"ул.\"...)"},
+        {header,
+         {.Delimiter = ';'},
+         1,
+         "the header line names no column: head them phone,name,street,house,kvart,index (phone, name and "
+         "street at least), or \"№ телефона\", \"Имя, организация\", \"Улица\"...; the header is one field: "
+         "are "
+         "the fields separated by ','? (--delimiter, or leave it out)"},
+        {"1,A,S,1,1,1\n", {}, 1, "the header line names no column: head them"},
+        {"phone|name|street\n1|A|S\n",
+         {},
+         1,
+         "the header line names no column: head them phone,name,street,house,kvart,index (phone, name and "
+         "street at least), or \"№ телефона\", \"Имя, организация\", \"Улица\"...; the header is one field: "
+         "give the character between fields with --delimiter"},
+        {"phone,name,street,телефон\n1,A,S,2\n",
+         {},
+         1,
+         "the columns \"phone\" and \"телефон\" both head the phone column; keep one of them"},
+        {"", {}, 1, "the header line is missing: the first line names the columns, such as " + HeaderLine()},
+        {header + "1,A,S,1,1\n", {}, 2, "6 fields expected, as in the header line, 5 found"},
+        {header + "12-3x,A,S,1,1,1\n",
+         {},
+         2,
+         "the phone \"12-3x\" is not a number (digits, with spaces, \"-\", \"(\" and \")\" among them)"},
+        {header + "+7 (343) 371-23-45,A,S,1,1,1\n",
+         {},
+         2,
+         "the phone \"+7 (343) 371-23-45\" begins with \"+\": the file format holds a phone as a number up "
+         "to 2147483647; write it without its country code"},
+        {header + "8 (343) 371-23-45,A,S,1,1,1\n",
+         {},
+         2,
+         "the phone \"8 (343) 371-23-45\" is larger than 2147483647, the largest phone the file format "
+         "holds"},
+        {header + "1,A,S,1234567890,1,1\n",
+         {},
+         2,
+         "the house \"1234567890\" is longer than 9 bytes, the most the file format holds"},
+        {header + "1,A,S,1,32768,1\n",
+         {},
+         2,
+         "the apartment \"32768\" is not a number from -32768 to 32767, the range the file format holds"},
+        {header + "1,A,S,1,1,620014\n",
+         {},
+         2,
+         "the index \"620014\" is not a number from -32768 to 32767, the range the file format holds; "
+         "--index-digits 4 keeps the last 4 digits of a longer one"},
+        {header + "1,A,S,1,1,-620014\n",
+         {.IndexDigits = 3},
+         2,
+         "the index \"-620014\" is not a number from -32768 to 32767, the range the file format holds"},
+        {header + "1,\xD0,S,1,1,1\n", {}, 2, "the name is not valid UTF-8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        TCsvDirectory csv = ParseDirectoryCsv(c.text, c.options);
+        ASSERT_EQ(csv.Errors.size(), 1u);
+        EXPECT_EQ(csv.Errors[0].Line, c.line);
+        EXPECT_EQ(csv.Errors[0].Message.substr(0, c.message.size()), c.message);
+        EXPECT_TRUE(csv.Entries.empty());
+    }
+}
+
+// Phones as people write them, and indexes cut to their last digits only when asked.
+TEST(CsvReader, PhonesWithBlanksAndBracketsAndIndexesCutWhenAsked) {
+    struct Case {
+        std::string phone, index;
+        int indexDigits;
+        std::int32_t storedPhone;
+        std::int16_t storedIndex;
+        std::int64_t shortened;
+    } cases[] = {
+        {"371 23 45", "620014", 4, 3712345, 14, 1},
+        {"(343) 71-23-45", "620075", 3, 343712345, 75, 1},
+        {"12-34-56", "6240", 4, 123456, 6240, 0},
+        {" 2147483647 ", "-32768", 0, 2147483647, -32768, 0},
+        {"0", "32767", 2, 0, 67, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phone + " " + c.index);
+        TCsvDirectory csv = ParseDirectoryCsv(
+            "phone,name,street,index\n" + c.phone + ",A,S," + c.index + "\n", {.IndexDigits = c.indexDigits});
+        ASSERT_TRUE(csv.Errors.empty()) << csv.Errors[0].Message;
+        ASSERT_EQ(csv.Entries.size(), 1u);
+        EXPECT_EQ(csv.Entries[0].Phone, c.storedPhone);
+        EXPECT_EQ(csv.Entries[0].PostIndex, c.storedIndex);
+        EXPECT_EQ(csv.ShortenedIndexes, c.shortened);
     }
 }

@@ -144,7 +144,7 @@ TEST_F(StoreTest, RecordsFileSizeGivesWholeRecordsOnly) {
 
 TEST_F(StoreTest, MissingStreetFileRaisesOnceAndKeepsTheRest) {
     std::filesystem::remove(dir / "Address.dbs");
-    EXPECT_EQ(Load(), "Cannot open file Address.dbs");
+    EXPECT_EQ(Load(), "Cannot open file " + (dir / "Address.dbs").string());
     EXPECT_EQ(store.RecordCount(), 5);
     EXPECT_EQ(store.Streets().Count(), 0);
     EXPECT_EQ(store.NameOf(store.Records()[2]), "NAME2");
@@ -154,13 +154,13 @@ TEST_F(StoreTest, MissingStreetFileRaisesOnceAndKeepsTheRest) {
 
 TEST_F(StoreTest, MissingRecordsOrNamesFileStopsWithASoundStore) {
     std::filesystem::remove(dir / "Address.dbn");
-    EXPECT_EQ(Load(), "Cannot open file Address.dbn");
+    EXPECT_EQ(Load(), "Cannot open file " + (dir / "Address.dbn").string());
     EXPECT_EQ(store.RecordCount(), 5);
     EXPECT_EQ(store.NameOf(store.Records()[1]), "");
     EXPECT_TRUE(store.Names().empty());
 
     std::filesystem::remove(dir / "Address.dbd");
-    EXPECT_EQ(Load(), "Cannot open file Address.dbd");
+    EXPECT_EQ(Load(), "Cannot open file " + (dir / "Address.dbd").string());
     EXPECT_EQ(store.RecordCount(), 0);
     EXPECT_TRUE(store.Records().empty());
     EXPECT_EQ(store.Streets().Count(), 0);
@@ -170,7 +170,7 @@ TEST_F(StoreTest, MissingRecordsOrNamesFileStopsWithASoundStore) {
         none.LoadDirectory(dir / "no-such-folder");
         FAIL();
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.Message(), "Cannot open file Address.dbd");
+        EXPECT_EQ(e.Message(), "Cannot open file " + (dir / "no-such-folder" / "Address.dbd").string());
     }
     EXPECT_EQ(none.RecordCount(), 0);
 }
@@ -191,7 +191,7 @@ TEST_F(StoreTest, FileWithoutAFindableEndIsAnOpenError) {
         const std::string kept = ReadBytes(dir / c.file);
         std::filesystem::remove(dir / c.file);
         std::filesystem::create_symlink("/proc/version", dir / c.file);
-        EXPECT_EQ(Load(), std::string("Cannot open file ") + c.file);
+        EXPECT_EQ(Load(), "Cannot open file " + (dir / c.file).string());
         EXPECT_EQ(store.RecordCount(), c.records);
         EXPECT_EQ(store.Names().size(), c.names);
         EXPECT_EQ(store.Streets().Count(), 0);

@@ -67,3 +67,36 @@ TEST(Win1251, DirectEncodingAgreesWithTheWayThroughUtf16) {
             EXPECT_EQ(Utf8ToWin1251(t, capitals), expected) << t << " capitals " << capitals;
         }
 }
+
+// A text that arrives in pieces: valid as Utf8ToUtf16 takes it but for a character its end cuts.
+TEST(Win1251, IsUtf8PrefixTellsACutCharacterFromABrokenOne) {
+    struct Case {
+        std::string text;
+        bool valid;
+        std::size_t cut;
+    } cases[] = {
+        {"", true, 0},
+        {"abc", true, 0},
+        {"Ёж№😀", true, 0},
+        {"a\xD0", true, 1},
+        {"a\xE2\x84", true, 2},
+        {"\xF0\x9F\x98", true, 3},
+        {"\xD0\x41", false, 0},          // a lead byte without its continuation
+        {"\x80", false, 0},              // a stray continuation
+        {"\xC0\x80", false, 0},          // an overlong NUL
+        {"\xED\xA0\x80", false, 0},      // a surrogate
+        {"\xF4\x90\x80\x80", false, 0},  // beyond U+10FFFF
+        {"\xFF", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
+        std::size_t cut = 99;
+        EXPECT_EQ(IsUtf8Prefix(c.text, cut), c.valid);
+        if (c.valid) {
+            EXPECT_EQ(cut, c.cut);
+            bool whole = false;
+            (void)Utf8ToUtf16(c.text, &whole);
+            EXPECT_EQ(whole, c.cut == 0);
+        }
+    }
+}

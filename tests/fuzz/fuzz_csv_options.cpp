@@ -1,11 +1,14 @@
 // The CSV reader of phonebook-cli build with its options: the input's first byte chooses the
-// delimiter, the second the encoding (utf-8 or cp1251, decoded as build decodes it) and where the
-// text is cut into the pieces a stream arrives in; the rest is the file. Whatever the text:
+// delimiter (0: found from the header line), the second the encoding (utf-8 or cp1251, decoded as
+// build decodes it), the digits an index keeps and where the text is cut into the pieces a stream
+// arrives in; the rest is the file. Whatever the text:
 // - read in pieces it gives what it gives read whole;
 // - what it gives could be written to the data files (as fuzz_csv_directory checks);
 // - read as cp1251 it is always valid UTF-8 by the time the reader sees it;
-// - with a printable delimiter that is not a letter, a digit or "-", the text with that delimiter and every
-//   comma swapped gives the same records (their texts swapped back) and errors on the same lines.
+// - with a printable delimiter that is not a letter, a digit or a character a phone may hold, the
+//   text with that delimiter and every comma swapped gives the same records (their texts swapped
+//   back) and errors on the same lines, when its header line holds no comma and no quote (a title
+//   may hold a comma: "Имя, организация").
 
 #include "csv_checks.h"
 #include "directory/win1251.h"
@@ -42,14 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         delimiter = ',';  // the command line refuses these
     const bool cp1251 = data[1] & 1;
     std::uint32_t cuts = data[1] >> 1;
+    const TCsvOptions options{delimiter, static_cast<int>(cuts % 5)};
     const std::string_view file(reinterpret_cast<const char*>(data) + 2, size - 2);
     const std::string text = cp1251 ? Win1251ToUtf8(file) : std::string(file);
     const std::int64_t lines = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
 
-    const TCsvDirectory whole = ParseDirectoryCsv(text, delimiter);
+    const TCsvDirectory whole = ParseDirectoryCsv(text, options);
     CheckStorable(whole, lines);
 
-    TCsvDirectoryParser parser(delimiter);
+    TCsvDirectoryParser parser(options);
     for (std::size_t pos = 0; pos < text.size();) {
         cuts = cuts * 1103515245u + 12345u;
         const std::size_t length = std::min<std::size_t>(text.size() - pos, 1 + (cuts >> 16) % 17);
@@ -59,6 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TCsvDirectory pieces = parser.Finish();
     FUZZ_CHECK(std::equal(pieces.Entries.begin(), pieces.Entries.end(), whole.Entries.begin(),
                           whole.Entries.end(), SameEntry));
+    FUZZ_CHECK(pieces.Header.Columns == whole.Header.Columns &&
+               pieces.Header.Ignored == whole.Header.Ignored &&
+               pieces.Header.Delimiter == whole.Header.Delimiter &&
+               pieces.ShortenedIndexes == whole.ShortenedIndexes);
     FUZZ_CHECK(std::equal(
         pieces.Errors.begin(), pieces.Errors.end(), whole.Errors.begin(), whole.Errors.end(),
         [](const TCsvError& a, const TCsvError& b) { return a.Line == b.Line && a.Message == b.Message; }));
@@ -72,10 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto d = static_cast<unsigned char>(delimiter);
     // A control byte stored in a text becomes a space, so it would not swap back.
-    const bool plain = d >= 0x20 && d < 0x7F && d != ',' && d != '-' && !(d >= '0' && d <= '9') &&
-                       !(d >= 'A' && d <= 'Z') && !(d >= 'a' && d <= 'z');
-    if (plain) {
-        const TCsvDirectory commas = ParseDirectoryCsv(Swapped(text, delimiter, ','), ',');
+    const bool plain = d > 0x20 && d < 0x7F && d != ',' && d != '-' && d != '(' && d != ')' && d != '+' &&
+                       !(d >= '0' && d <= '9') && !(d >= 'A' && d <= 'Z') && !(d >= 'a' && d <= 'z');
+    // A header line without commas and quotes is the same header in both texts.
+    const std::string_view first = std::string_view(text).substr(0, text.find('\n'));
+    if (plain && first.find_first_of(",\"") == std::string_view::npos) {
+        const TCsvDirectory commas =
+            ParseDirectoryCsv(Swapped(text, delimiter, ','), {',', options.IndexDigits});
         FUZZ_CHECK(commas.Entries.size() == whole.Entries.size() &&
                    commas.Errors.size() == whole.Errors.size());
         for (std::size_t i = 0; i < whole.Entries.size(); ++i) {

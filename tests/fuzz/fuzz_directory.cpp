@@ -220,7 +220,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(m.Files[0] && m.Files[1] && m.Files[2]);
     } catch (const EFOpenError& e) {
         int missing = !m.Files[0] ? 0 : !m.Files[1] ? 1 : 2;
-        FUZZ_CHECK(!m.Files[missing] && e.Message() == std::string("Cannot open file ") + kFiles[missing]);
+        FUZZ_CHECK(!m.Files[missing] &&
+                   e.Message() == "Cannot open file " + (dir / kFiles[missing]).string());
     }
     CheckStore(store, m);
     CheckOrder(store, m);

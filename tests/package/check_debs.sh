@@ -72,6 +72,9 @@ cli=$root/usr/bin/phonebook-cli
 cli_version=$("$cli" --version)
 echo "  $cli_version"
 [ "$cli_version" = "phonebook-cli $version" ] || fail "phonebook-cli --version says $cli_version"
+browser_version=$("$root/usr/bin/phonebook" --version)
+[ "$browser_version" = "phonebook $version" ] || fail "phonebook --version says $browser_version"
+grep -qE '^Exec=.* %f$' "$root/usr/share/applications/$app_id.desktop" || fail "the packaged entry takes no folder"
 demo=$root/usr/share/phonebook/demo
 count=$("$cli" find --dir "$demo" --phone 00-00-00 --count) || fail "find --count on the extracted demo city"
 echo "  the demo city: $count lines"

@@ -38,7 +38,8 @@ if [ -s "$scratch/desktop.log" ]; then cat "$scratch/desktop.log"; fail "desktop
 data_dir=$(sed -n 's/^PHONEBOOK_DATA_DIR:PATH=//p' "$build/CMakeCache.txt")
 expected_path=${data_dir:-$prefix/share/phonebook/demo}
 grep -qxF "Path=$expected_path" "$entry" || fail "the entry's Path= is not $expected_path"
-grep -qxF "Exec=$prefix/bin/phonebook" "$entry" || fail "the entry's Exec= is not the installed browser"
+grep -qxF "Exec=$prefix/bin/phonebook %f" "$entry" || fail "the entry's Exec= is not the installed browser given a folder"
+grep -qxF "MimeType=inode/directory;" "$entry" || fail "the entry does not offer to open folders"
 grep -qxF "Icon=$app_id" "$entry" || fail "the entry's icon is not $app_id"
 
 step "AppStream file"

@@ -9,6 +9,8 @@
 #include "ui/directory_grid.h"
 #include "ui/exception_box.h"
 
+#include "phonebook_version.h"
+
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QAction>
@@ -1172,6 +1174,79 @@ private slots:
                      qPrintable(said));
         if (how == "throw")
             QVERIFY2(said.contains("box: Телефоный справочник: Out of memory."), qPrintable(said));
+#endif
+    }
+
+    // The browser given a folder from another one reads that folder's files and names them with
+    // it; help, version and a wrong argument end it at once, with no window.
+    void startWithAFolder_data() {
+        QTest::addColumn<QStringList>("args");  // DIR stands for the fixture's folder
+        QTest::addColumn<bool>("withStreets");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");  // what stderr holds; with a window, what it contains
+        const QString version = QStringLiteral("phonebook ") + kPhonebookVersion + "\n";
+        QTest::newRow("a folder") << QStringList{"DIR"} << true << 0 << ""
+                                  << "exit: close box";
+        QTest::newRow("a folder without its street file")
+            << QStringList{"DIR"} << false << 0 << ""
+            << "box: Телефоный справочник: Cannot open file DIR/Address.dbs.";
+        QTest::newRow("a folder after --") << QStringList{"--", "DIR/"} << true << 0 << ""
+                                           << "exit: close box";
+        QTest::newRow("--help") << QStringList{"--help"} << true << 0 << "Usage: phonebook [DIR]\n"
+                                << "";
+        QTest::newRow("--version") << QStringList{"--version", "DIR"} << true << 0 << version << "";
+        QTest::newRow("no such folder") << QStringList{"DIR/none"} << true << 2 << ""
+                                        << "phonebook: no such folder: DIR/none\n";
+        QTest::newRow("a file") << QStringList{"DIR/Address.dbd"} << true << 2 << ""
+                                << "phonebook: not a folder: DIR/Address.dbd\n";
+        QTest::newRow("two folders") << QStringList{"DIR", "DIR"} << true << 2 << ""
+                                     << "phonebook: one folder at most: DIR and DIR given (phonebook --help "
+                                        "tells the usage)\n";
+        QTest::newRow("an unknown option")
+            << QStringList{"-x"} << true << 2 << ""
+            << "phonebook: unknown option -x (phonebook --help tells the usage)\n";
+    }
+    void startWithAFolder() {
+#if !defined(PHONEBOOK_BINARY)
+        QSKIP("the browser is not built");
+#else
+        QFETCH(QStringList, args);
+        QFETCH(bool, withStreets);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        TTempDir folder, elsewhere;
+        WriteFixture(folder.Path());
+        if (!withStreets)
+            std::filesystem::remove(folder / "Address.dbs");
+        const QString dir = QString::fromStdString(folder.Path().string());
+        args.replaceInStrings(QStringLiteral("DIR"), dir);
+        err.replace(QStringLiteral("DIR"), dir);
+
+        QProcess browser;
+        browser.setWorkingDirectory(QString::fromStdString(elsewhere.Path().string()));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("LD_PRELOAD", PHONEBOOK_EXIT_DRIVER);
+        env.insert("ASAN_OPTIONS", "verify_asan_link_order=0");
+        env.insert("PHONEBOOK_TEST_EXIT", "close");
+        browser.setProcessEnvironment(env);
+        browser.start(PHONEBOOK_BINARY, args);
+        QVERIFY(browser.waitForFinished(60000));
+        const QString said = QString::fromUtf8(browser.readAllStandardError());
+        const QString printed = QString::fromUtf8(browser.readAllStandardOutput());
+        QCOMPARE(browser.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(browser.exitCode(), exitCode);
+        QVERIFY2(out.isEmpty() ? printed.isEmpty() : printed.startsWith(out),
+                 qPrintable(printed + "|" + out));
+        if (err.startsWith("exit: ") || err.startsWith("box: ")) {
+            QVERIFY2(said.contains(err), qPrintable(said));
+            if (withStreets)  // the folder's files were read, not the empty current folder's
+                QVERIFY2(!said.contains("box: "), qPrintable(said));
+        } else {
+            QCOMPARE(said, err);  // and no window: the driver says nothing
+        }
 #endif
     }
 

@@ -1,7 +1,7 @@
 # The main window and the entry: Qt Test on the real windows (offscreen), and the real browser run
 # as a child process for its exit code.
 add_executable(mainwindow_tests ${CMAKE_CURRENT_LIST_DIR}/mainwindow_test.cpp)
-target_link_libraries(mainwindow_tests PRIVATE phonebook_ui phonebook_test_support Qt6::Test)
+target_link_libraries(mainwindow_tests PRIVATE phonebook_ui phonebook_test_support phonebook_version Qt6::Test)
 
 if(TARGET phonebook)
   # Preloaded into the browser to end it by its menu or its close box.
