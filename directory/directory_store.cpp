@@ -11,10 +11,6 @@
 
 namespace {
 
-std::string PathIn(const std::filesystem::path& folder, const char* fileName) {
-    return folder.empty() ? std::string(fileName) : (folder / fileName).string();
-}
-
 // A record number is signed 32-bit, and the grid counts one row more than the records (its title
 // row): a records file beyond that is refused by its count, before any memory is asked for.
 void CheckRecordCount(std::uint64_t records) {
@@ -47,11 +43,12 @@ std::shared_ptr<TBigArray<std::int32_t>> NewOrderTable(const TBigArray<std::int3
 
 void TDirectoryStore::LoadDirectory(const std::filesystem::path& folder) {
     Release();
-    folder_ = folder;
+    // Every file of this load, and every index file read for a sort later, comes from one set.
+    set_.Open(folder);
     try {
-        LoadRecords(folder);
-        LoadNames(folder);
-        LoadStreets(folder);
+        LoadRecords();
+        LoadNames();
+        LoadStreets();
     } catch (const std::bad_alloc&) {
         Release();
         ThrowOutOfMemory();
@@ -61,8 +58,8 @@ void TDirectoryStore::LoadDirectory(const std::filesystem::path& folder) {
     }
 }
 
-void TDirectoryStore::LoadRecords(const std::filesystem::path& folder) {
-    TFileHandle file(PathIn(folder, kRecordsFile), fmOpenRead);
+void TDirectoryStore::LoadRecords() {
+    TFileHandle file(set_.OpenFile(kRecordsFile));
     if (!file.IsOpen())
         throw EFOpenError(kRecordsFile);
     const std::uint64_t n = static_cast<std::uint64_t>(SizeOf(file, kRecordsFile)) / sizeof(TAddressRecord);
@@ -76,8 +73,8 @@ void TDirectoryStore::LoadRecords(const std::filesystem::path& folder) {
     FileRead(file.Get(), records_.Data(), n * sizeof(TAddressRecord));
 }
 
-void TDirectoryStore::LoadNames(const std::filesystem::path& folder) {
-    TFileHandle file(PathIn(folder, kNamesFile), fmOpenRead);
+void TDirectoryStore::LoadNames() {
+    TFileHandle file(set_.OpenFile(kNamesFile));
     if (!file.IsOpen())
         throw EFOpenError(kNamesFile);
     names_ = TBigArray<char>(static_cast<std::size_t>(SizeOf(file, kNamesFile)));
@@ -85,9 +82,9 @@ void TDirectoryStore::LoadNames(const std::filesystem::path& folder) {
     (void)got;  // a short read leaves zero bytes, which read as empty names
 }
 
-void TDirectoryStore::LoadStreets(const std::filesystem::path& folder) {
+void TDirectoryStore::LoadStreets() {
     streets_.Clear();
-    streets_.LoadFromFile(PathIn(folder, kStreetsFile), kStreetsFile);
+    streets_.LoadFromFile(TFileHandle(set_.OpenFile(kStreetsFile)), kStreetsFile);
 }
 
 void TDirectoryStore::SetOrder(TSearchKind kind) {
@@ -114,7 +111,7 @@ void TDirectoryStore::SetOrder(TSearchKind kind) {
 void TDirectoryStore::ReadIndex(const char* fileName) {
     if (recordCount_ == 0)
         return;
-    TFileHandle file(PathIn(folder_, fileName), fmOpenRead);
+    TFileHandle file(set_.OpenFile(fileName));
     if (!file.IsOpen())
         return;
     const std::size_t n = static_cast<std::size_t>(recordCount_);
@@ -177,6 +174,7 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
 }
 
 void TDirectoryStore::Release() {
+    set_.Close();
     streets_.Clear();
     names_.Reset();
     records_.Reset();

@@ -2,10 +2,11 @@
 // The whole directory in memory: the records of Address.dbd, the names of Address.dbn, the streets
 // of Address.dbs and the current order (file order, or one of the two index files).
 
-#include "format/record_layout.h"
 #include "directory/big_array.h"
+#include "directory/directory_set.h"
 #include "directory/record_numbers.h"
 #include "directory/string_list.h"
+#include "format/record_layout.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -20,12 +21,14 @@ enum TSearchKind : int { skAddress = 1, skName = 2, skPhone = 3 };
 class TDirectoryStore {
 public:
     // Loads the five files of folder (empty: the current directory, by bare name). Reads the
-    // records, sets the file order, reads the names, then the streets. A file that cannot be opened,
-    // or whose end cannot be found, raises EFOpenError with its bare name and loading stops there;
-    // a records file with more records than a record number can reach raises Exception before
-    // anything is allocated and leaves the store empty; memory that cannot be had
-    // raises EOutOfMemory and leaves the store empty. Either way the store stays usable: what
-    // was loaded before the failure is kept and the parts not reached are empty.
+    // records, sets the file order, reads the names, then the streets. A folder written by build
+    // is read from the one set its "current" showed at the start, and that set is held until
+    // Release or the next load, so the sorts read the index files of the same edition. A file that cannot be
+    // opened, or whose end cannot be found, raises EFOpenError with its bare name and loading stops there; a
+    // records file with more records than a record number can reach raises Exception before anything is
+    // allocated and leaves the store empty; memory that cannot be had raises EOutOfMemory and leaves the
+    // store empty. Either way the store stays usable: what was loaded before the failure is kept and the
+    // parts not reached are empty.
     void LoadDirectory(const std::filesystem::path& folder = {});
 
     // Makes the order of kind current. skPhone is the file order; skAddress and skName read
@@ -36,7 +39,7 @@ public:
     // be had, EOutOfMemory, and the order stays.
     void SetOrder(TSearchKind kind);
 
-    // Releases everything; the store is empty afterwards.
+    // Releases everything, the hold on the set too; the store is empty afterwards.
     void Release();
 
     std::int32_t RecordCount() const { return recordCount_; }
@@ -74,9 +77,9 @@ public:
     }
 
 private:
-    void LoadRecords(const std::filesystem::path& folder);
-    void LoadNames(const std::filesystem::path& folder);
-    void LoadStreets(const std::filesystem::path& folder);
+    void LoadRecords();
+    void LoadNames();
+    void LoadStreets();
     void ReadIndex(const char* fileName);
 
     // None while no index file has replaced the file order; shared with a selection of every
@@ -87,5 +90,6 @@ private:
     TStringList streets_;
     std::int32_t recordCount_ = 0;
     bool fileOrder_ = true;
-    std::filesystem::path folder_;
+    // The set the files were loaded from, held for the sorts to come (see directory_set.h).
+    TDirectorySet set_;
 };
