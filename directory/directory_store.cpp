@@ -50,10 +50,10 @@ void TDirectoryStore::LoadDirectory(const std::filesystem::path& folder) {
         LoadNames();
         LoadStreets();
     } catch (const std::bad_alloc&) {
-        Release();
+        ReleaseData();
         ThrowOutOfMemory();
     } catch (const EOutOfMemory&) {
-        Release();
+        ReleaseData();
         throw;
     }
 }
@@ -175,6 +175,10 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
 
 void TDirectoryStore::Release() {
     set_.Close();
+    ReleaseData();
+}
+
+void TDirectoryStore::ReleaseData() {
     streets_.Clear();
     names_.Reset();
     records_.Reset();

@@ -2,11 +2,11 @@
 // The whole directory in memory: the records of Address.dbd, the names of Address.dbn, the streets
 // of Address.dbs and the current order (file order, or one of the two index files).
 
+#include "format/record_layout.h"
 #include "directory/big_array.h"
 #include "directory/directory_set.h"
 #include "directory/record_numbers.h"
 #include "directory/string_list.h"
-#include "format/record_layout.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,14 +21,14 @@ enum TSearchKind : int { skAddress = 1, skName = 2, skPhone = 3 };
 class TDirectoryStore {
 public:
     // Loads the five files of folder (empty: the current directory, by bare name). Reads the
-    // records, sets the file order, reads the names, then the streets. A folder written by build
-    // is read from the one set its "current" showed at the start, and that set is held until
-    // Release or the next load, so the sorts read the index files of the same edition. A file that cannot be
-    // opened, or whose end cannot be found, raises EFOpenError with its bare name and loading stops there; a
-    // records file with more records than a record number can reach raises Exception before anything is
-    // allocated and leaves the store empty; memory that cannot be had raises EOutOfMemory and leaves the
-    // store empty. Either way the store stays usable: what was loaded before the failure is kept and the
-    // parts not reached are empty.
+    // records, sets the file order, reads the names, then the streets. A file that cannot be opened,
+    // or whose end cannot be found, raises EFOpenError with its bare name and loading stops there;
+    // a records file with more records than a record number can reach raises Exception before
+    // anything is allocated and leaves the store empty; memory that cannot be had
+    // raises EOutOfMemory and leaves the store empty. Either way the store stays usable: what
+    // was loaded before the failure is kept and the parts not reached are empty.
+    // A folder written by build is read from the one set its "current" showed at the start, and
+    // that set is held until Release or the next load: the sorts read the same edition's index files.
     void LoadDirectory(const std::filesystem::path& folder = {});
 
     // Makes the order of kind current. skPhone is the file order; skAddress and skName read
@@ -41,6 +41,10 @@ public:
 
     // Releases everything, the hold on the set too; the store is empty afterwards.
     void Release();
+
+    // The set the files were loaded from, kept also when the load failed: a caller that looks at
+    // the files themselves (their sizes, check's findings) looks at the same edition.
+    const TDirectorySet& Set() const { return set_; }
 
     std::int32_t RecordCount() const { return recordCount_; }
     // The current order, position by position. The file order needs no table until an index file
@@ -81,6 +85,8 @@ private:
     void LoadNames();
     void LoadStreets();
     void ReadIndex(const char* fileName);
+    // Empties the store and keeps the set: what failed to load can still be looked at in it.
+    void ReleaseData();
 
     // None while no index file has replaced the file order; shared with a selection of every
     // position (TChoice::AssignOrder).

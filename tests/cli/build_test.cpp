@@ -3,8 +3,8 @@
 #include "cli_run.h"
 #include "directory/directory_store.h"
 #include "directory/win1251.h"
-#include "support/directory_fixture.h"
 #include "producer/csv_directory.h"
+#include "support/directory_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +228,15 @@ std::vector<std::string> Entries(const fs::path& dir) {
     return names;
 }
 
+// What the sets folder of a build holds beside the mark that says a build made it.
+std::size_t SetsFolderEntries(const fs::path& out) {
+    EXPECT_TRUE(fs::is_regular_file(out / ".phonebook" / "made-by-phonebook-cli"));
+    std::size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(out / ".phonebook"))
+        entries += e.path().filename() != "made-by-phonebook-cli";
+    return entries;
+}
+
 // The old set as plain files (a folder written by hand or an older build), or as a build leaves it.
 void OldSet(const fs::path& folder, const fs::path& from, bool plain) {
     fs::remove_all(folder);
@@ -264,10 +273,7 @@ TEST(BuildCommitTest, OtherFilesStayAndPlainFilesGiveWayToTheNewSet) {
         EXPECT_EQ(found.Exit, 0) << found.Err;
         EXPECT_EQ(found.Out, "1\n");
         // One set is kept, and "current" that points at it.
-        std::size_t sets = 0;
-        for ([[maybe_unused]] const auto& e : fs::directory_iterator(out / ".phonebook"))
-            ++sets;
-        EXPECT_EQ(sets, 2u);
+        EXPECT_EQ(SetsFolderEntries(out), 2u);
     }
 }
 
@@ -316,10 +322,7 @@ TEST(BuildCommitTest, AKillAtAnyMomentLeavesTheOldSetOrTheNewOneWhole) {
         // The next build finishes the work and clears what the killed one left.
         ASSERT_EQ(Cli({"build", "--out", outArg, csvArg}).Exit, 0);
         EXPECT_EQ(FiveFiles(out), newSet);
-        std::size_t kept = 0;
-        for ([[maybe_unused]] const auto& e : fs::directory_iterator(out / ".phonebook"))
-            ++kept;
-        EXPECT_EQ(kept, 2u);
+        EXPECT_EQ(SetsFolderEntries(out), 2u);
     }
     std::printf("kills: %d left the old set, %d the new one (a build took %lld us)\n", sawOld, sawNew,
                 static_cast<long long>(took.count()));
@@ -364,8 +367,9 @@ TEST(BuildCommitTest, AKillAtEachFileSystemCallLeavesTheOldSetOrTheNewOneWhole) 
                                       "detect_leaks=0";
     int kills = 0;
     for (bool plain : {true, false}) {
-        for (const char* call : {"openat", "write", "fsync", "mkdir", "symlink", "linkat", "rename", "unlink",
-                                 "unlinkat", "rmdir", "chmod", "flock"}) {
+        for (const char* call :
+             {"openat", "write", "fsync", "mkdir", "mkdirat", "symlink", "symlinkat", "linkat", "rename",
+              "renameat", "unlink", "unlinkat", "rmdir", "chmod", "flock"}) {
             for (int n = 1;; ++n) {
                 OldSet(out, dir / "old", plain);
                 TRun r = RunProgram(
