@@ -1,10 +1,10 @@
 #include "cli/cli.h"
 
+#include "directory/exceptions.h"
 #include "cli/commands.h"
 #include "cli/terminal.h"
-#include "directory/exceptions.h"
-#include "output/quoted_input.h"
 #include "phonebook_version.h"
+#include "output/quoted_input.h"
 #include "producer/set_switch.h"
 
 #include <CLI/CLI.hpp>
@@ -21,8 +21,8 @@
 namespace {
 
 constexpr TCommand kCommands[] = {
-    {"find", AddFindCommand},   {"streets", AddStreetsCommand}, {"export", AddExportCommand},
-    {"diff", AddDiffCommand},   {"sample", AddSampleCommand},   {"build", AddBuildCommand},
+    {"find", AddFindCommand},     {"streets", AddStreetsCommand}, {"export", AddExportCommand},
+    {"diff", AddDiffCommand},     {"sample", AddSampleCommand},   {"build", AddBuildCommand},
     {"check", AddCheckCommand},
 };
 

@@ -3,8 +3,8 @@
 #include "cli_run.h"
 #include "directory/directory_store.h"
 #include "directory/win1251.h"
-#include "producer/csv_directory.h"
 #include "support/directory_fixture.h"
+#include "producer/csv_directory.h"
 
 #include <gtest/gtest.h>
 
