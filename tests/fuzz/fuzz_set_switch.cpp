@@ -41,7 +41,7 @@ TTree Snapshot(const fs::path& root) {
     for (auto it = fs::recursive_directory_iterator(root, ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
         const fs::path& p = it->path();
-        const std::string key = fs::relative(p, root).string();
+        const std::string key = p.string().substr(root.string().size());
         const fs::file_status st = fs::symlink_status(p);
         if (fs::is_symlink(st))
             tree[key] = "link " + fs::read_symlink(p).string();
@@ -66,6 +66,14 @@ TDirectoryImage Edition(std::string_view bytes) {
         image.Streets.push_back("S" + std::to_string(static_cast<unsigned char>(c)));
         image.Records.push_back(MakeRecord(static_cast<std::int32_t>(i + static_cast<unsigned char>(c)),
                                            offset, "1", 1, 1, static_cast<std::int16_t>(i + 1)));
+    }
+    // Orders of its own, so that no sort runs (the orders have targets of their own): the names
+    // backwards, the addresses as filed.
+    image.NameIndex.emplace();
+    image.AddressIndex.emplace();
+    for (std::size_t i = 0; i < n; ++i) {
+        image.NameIndex->push_back(static_cast<std::int32_t>(n - 1 - i));
+        image.AddressIndex->push_back(static_cast<std::int32_t>(i));
     }
     return image;
 }
