@@ -103,8 +103,11 @@ int RunCheck(const std::string& dir) {
          RecordFindings(store.Records(), namesRead ? std::optional(store.Names()) : std::nullopt,
                         streetsRead ? std::optional(shownStreets.Count()) : std::nullopt))
         report.push_back(std::move(line));
-    CheckIndex(store.Set(), kAddressIndexFile, store.RecordCount(), report);
-    CheckIndex(store.Set(), kNameIndexFile, store.RecordCount(), report);
+    // Records that could not be read give the index files no count to be held to.
+    if (stoppedAt != kRecordsFile && refused.empty()) {
+        CheckIndex(store.Set(), kAddressIndexFile, store.RecordCount(), report);
+        CheckIndex(store.Set(), kNameIndexFile, store.RecordCount(), report);
+    }
     for (const std::string& line : report)
         Say(line);
     const auto problems = report.size();
