@@ -160,10 +160,15 @@ std::string ReadLinkAt(int folder, const char* name) {
 // The names in the sets folder, "." and ".." left out.
 std::vector<std::string> EntriesOf(int sets) {
     std::vector<std::string> names;
-    DIR* dir = ::fdopendir(::dup(sets));
-    if (dir == nullptr)
+    // A descriptor of its own: a dup would share the folder's lock, and a program started meanwhile
+    // (by another thread) would inherit it and hold the lock after this build has ended.
+    const int fd = ::openat(sets, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (dir == nullptr) {
+        if (fd >= 0)
+            ::close(fd);
         return names;
-    ::rewinddir(dir);
+    }
     while (const dirent* e = ::readdir(dir)) {
         const std::string_view name = e->d_name;
         if (name != "." && name != "..")
