@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,9 @@ bool ReportUnreadableSize(const char* name, std::int64_t size, std::vector<std::
 }
 
 // An index file: its size, then the entries the readers take (the first 4 x N bytes).
-void CheckIndex(const std::string& dir, const char* name, std::int32_t n, std::vector<std::string>& report) {
-    TFileHandle file(ShownPath(dir, name), fmOpenRead);
+void CheckIndex(const TDirectorySet& set, const char* name, std::int32_t n,
+                std::vector<std::string>& report) {
+    TFileHandle file(set.OpenFile(name));
     const std::int64_t size = file.Size();
     if (ReportUnreadableSize(name, size, report))
         return;
@@ -43,10 +45,10 @@ void CheckIndex(const std::string& dir, const char* name, std::int32_t n, std::v
 
 // The five files opened before anything is judged: a file that is not there cannot be checked,
 // which is an error of its own (each named as opened on stderr), not a broken directory.
-bool OpenAll(const std::string& dir) {
+bool OpenAll(const TDirectorySet& set, const std::string& dir) {
     bool opened = true;
     for (const char* name : kDataFiles) {
-        TFileHandle file(ShownPath(dir, name), fmOpenRead);
+        TFileHandle file(set.OpenFile(name));
         if (!file.IsOpen()) {
             Message(OpenErrorMessage(dir, name));
             opened = false;
@@ -56,33 +58,61 @@ bool OpenAll(const std::string& dir) {
 }
 
 int RunCheck(const std::string& dir) {
-    if (!CheckDirArgument(dir) || !OpenAll(dir))
+    if (!CheckDirArgument(dir))
+        return 2;
+    // Loaded first, so that every file checked is of the one set the store holds, whatever a build
+    // does meanwhile.
+    TDirectoryStore store;
+    const char* stoppedAt = nullptr;  // the file whose end could not be found: the load stopped there
+    std::string refused;
+    try {
+        store.LoadDirectory(dir);
+    } catch (const EFOpenError& e) {
+        for (const char* name : kDataFiles)
+            if (e.FileName() == name)
+                stoppedAt = name;
+    } catch (const Exception& e) {
+        // A records file beyond the record numbers: nothing was loaded.
+        refused = ExceptionDisplayText(e.Message());
+    }
+    if (!OpenAll(store.Set(), dir))
         return 2;
     std::vector<std::string> report;
     for (const char* name : {kRecordsFile, kNamesFile, kStreetsFile}) {
-        TFileHandle file(ShownPath(dir, name), fmOpenRead);
+        TFileHandle file(store.Set().OpenFile(name));
         if (!ReportUnreadableSize(name, file.Size(), report) && name == kRecordsFile)
             for (std::string& line : RecordsFileSizeFindings(file.Size()))
                 report.push_back(std::move(line));
     }
-    TDirectoryStore store;
-    try {
-        store.LoadDirectory(dir);
-    } catch (const EFOpenError&) {
-        // A file whose end cannot be found: reported above; what loaded is checked.
-    } catch (const Exception& e) {
-        // A records file beyond the record numbers: nothing was loaded.
-        report.push_back(ExceptionDisplayText(e.Message()));
+    if (!refused.empty())
+        report.push_back(refused);
+    // A file that could not be read is reported once, above, under its own name: the records are
+    // judged against what could be read, and the files the load did not reach are read here.
+    const bool namesRead = stoppedAt != kNamesFile;
+    TStringList streets;
+    if (stoppedAt == kNamesFile) {
+        try {
+            streets.LoadFromFile(TFileHandle(store.Set().OpenFile(kStreetsFile)), kStreetsFile);
+        } catch (const EFOpenError&) {
+            stoppedAt = kStreetsFile;  // reported above
+        }
     }
-    for (std::string& line : RecordFindings(store.Records(), store.Names(), store.Streets().Count()))
+    const bool streetsRead = stoppedAt != kStreetsFile;
+    const TStringList& shownStreets = stoppedAt == kNamesFile ? streets : store.Streets();
+    for (std::string& line :
+         RecordFindings(store.Records(), namesRead ? std::optional(store.Names()) : std::nullopt,
+                        streetsRead ? std::optional(shownStreets.Count()) : std::nullopt))
         report.push_back(std::move(line));
-    CheckIndex(dir, kAddressIndexFile, store.RecordCount(), report);
-    CheckIndex(dir, kNameIndexFile, store.RecordCount(), report);
+    // Records that could not be read give the index files no count to be held to.
+    if (stoppedAt != kRecordsFile && refused.empty()) {
+        CheckIndex(store.Set(), kAddressIndexFile, store.RecordCount(), report);
+        CheckIndex(store.Set(), kNameIndexFile, store.RecordCount(), report);
+    }
     for (const std::string& line : report)
         Say(line);
     const auto problems = report.size();
     Say(std::string(problems == 0 ? "sound" : "broken") + ": " + std::to_string(store.RecordCount()) +
-        " records, " + std::to_string(store.Streets().Count()) + " streets, " +
+        " records, " + std::to_string(shownStreets.Count()) + " streets, " +
         std::to_string(store.Names().size()) + " bytes of names; " + std::to_string(problems) +
         " kind(s) of problem");
     return problems == 0 ? 0 : 1;

@@ -5,6 +5,7 @@
 #include "directory/exceptions.h"
 #include "output/quoted_input.h"
 #include "phonebook_version.h"
+#include "producer/set_switch.h"
 
 #include <CLI/CLI.hpp>
 
@@ -119,6 +120,10 @@ int RunCli(int argc, char** argv) {
         return 2;
     try {
         return run();
+    } catch (const ERefusedFolder& e) {
+        // build or sample asked to write where this program did not make the sets: nothing written.
+        ShowError(e);
+        return 2;
     } catch (const Exception& e) {
         // A file that cannot be read or written, memory that cannot be had: the command did not do
         // its work, and build and sample have left the folder as it was.

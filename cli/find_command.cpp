@@ -4,7 +4,9 @@
 #include "cli/terminal.h"
 #include "directory/directory_store.h"
 #include "directory/exceptions.h"
+#include "directory/file_io.h"
 #include "directory/win1251.h"
+#include "format/invariants.h"
 #include "output/listing.h"
 #include "output/quoted_input.h"
 #include "search/choice.h"
@@ -103,12 +105,35 @@ TDialogFields Fields(const TFindOptions& o, const TDirectoryStore& store) {
     return f;
 }
 
+// An order read from an index file that does not hold one entry a record cannot be trusted: the
+// browser sorts by what it can read, but the command line says so, naming the file as opened.
+bool OrderReadable(const TDirectoryStore& store, const std::string& dir, TSearchKind kind) {
+    if (kind == skPhone)
+        return true;
+    const char* name = kind == skName ? kNameIndexFile : kAddressIndexFile;
+    TFileHandle file(store.Set().OpenFile(name));
+    const std::int64_t size = file.Size();
+    if (!file.IsOpen() || size < 0) {
+        Message(OpenErrorMessage(dir, name));
+        return false;
+    }
+    const std::string finding = IndexSizeFinding(name, size, store.RecordCount());
+    if (!finding.empty()) {
+        // The finding names the file bare, as check reports it; here the user gave the folder.
+        Message(EscapedText(ShownPath(dir, "")) + finding);
+        return false;
+    }
+    return true;
+}
+
 int RunFind(const TFindOptions& o) {
     if (!CheckDirArgument(o.Dir))
         return 2;
     TDirectoryStore store;
     // What loaded stays; the search runs on it, as the browser's does, but the exit code tells.
-    const bool loaded = LoadDirectoryShowingErrors(store, o.Dir);
+    bool loaded = LoadDirectoryShowingErrors(store, o.Dir);
+    if (loaded && o.Order)
+        loaded = OrderReadable(store, o.Dir, *o.Order);
     TChoice choice;
     try {
         // An order read from an index file needs memory of its own.

@@ -11,6 +11,7 @@
 
 namespace {
 
+// A data file's name as it is opened, for messages: the bare name in the current folder.
 std::string PathIn(const std::filesystem::path& folder, const char* fileName) {
     return folder.empty() ? std::string(fileName) : (folder / fileName).string();
 }
@@ -47,23 +48,25 @@ std::shared_ptr<TBigArray<std::int32_t>> NewOrderTable(const TBigArray<std::int3
 
 void TDirectoryStore::LoadDirectory(const std::filesystem::path& folder) {
     Release();
+    // Every file of this load, and every index file read for a sort later, comes from one set.
     folder_ = folder;
+    set_.Open(folder);
     try {
-        LoadRecords(folder);
-        LoadNames(folder);
-        LoadStreets(folder);
+        LoadRecords();
+        LoadNames();
+        LoadStreets();
     } catch (const std::bad_alloc&) {
-        Release();
+        ReleaseData();
         ThrowOutOfMemory();
     } catch (const EOutOfMemory&) {
-        Release();
+        ReleaseData();
         throw;
     }
 }
 
-void TDirectoryStore::LoadRecords(const std::filesystem::path& folder) {
-    const std::string path = PathIn(folder, kRecordsFile);
-    TFileHandle file(path, fmOpenRead);
+void TDirectoryStore::LoadRecords() {
+    const std::string path = PathIn(folder_, kRecordsFile);
+    TFileHandle file(set_.OpenFile(kRecordsFile));
     if (!file.IsOpen())
         throw EFOpenError(path);
     const std::uint64_t n = static_cast<std::uint64_t>(SizeOf(file, path)) / sizeof(TAddressRecord);
@@ -75,18 +78,18 @@ void TDirectoryStore::LoadRecords(const std::filesystem::path& folder) {
     SetOrder(skPhone);
 }
 
-void TDirectoryStore::LoadNames(const std::filesystem::path& folder) {
-    const std::string path = PathIn(folder, kNamesFile);
-    TFileHandle file(path, fmOpenRead);
+void TDirectoryStore::LoadNames() {
+    const std::string path = PathIn(folder_, kNamesFile);
+    TFileHandle file(set_.OpenFile(kNamesFile));
     if (!file.IsOpen())
         throw EFOpenError(path);
     // A file shorter than its size said leaves zero bytes, which read as empty names.
     names_ = TBigArray<char>::FromFile(file.Get(), static_cast<std::size_t>(SizeOf(file, path)));
 }
 
-void TDirectoryStore::LoadStreets(const std::filesystem::path& folder) {
+void TDirectoryStore::LoadStreets() {
     streets_.Clear();
-    streets_.LoadFromFile(PathIn(folder, kStreetsFile));
+    streets_.LoadFromFile(TFileHandle(set_.OpenFile(kStreetsFile)), PathIn(folder_, kStreetsFile));
 }
 
 void TDirectoryStore::SetOrder(TSearchKind kind) {
@@ -113,7 +116,7 @@ void TDirectoryStore::SetOrder(TSearchKind kind) {
 void TDirectoryStore::ReadIndex(const char* fileName) {
     if (recordCount_ == 0)
         return;
-    TFileHandle file(PathIn(folder_, fileName), fmOpenRead);
+    TFileHandle file(set_.OpenFile(fileName));
     if (!file.IsOpen())
         return;
     const std::size_t n = static_cast<std::size_t>(recordCount_);
@@ -176,6 +179,11 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
 }
 
 void TDirectoryStore::Release() {
+    set_.Close();
+    ReleaseData();
+}
+
+void TDirectoryStore::ReleaseData() {
     streets_.Clear();
     names_.Reset();
     records_.Reset();

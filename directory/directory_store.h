@@ -3,6 +3,7 @@
 // of Address.dbs and the current order (file order, or one of the two index files).
 
 #include "directory/big_array.h"
+#include "directory/directory_set.h"
 #include "directory/record_numbers.h"
 #include "directory/string_list.h"
 #include "format/record_layout.h"
@@ -27,6 +28,8 @@ public:
     // anything is allocated and leaves the store empty; memory that cannot be had
     // raises EOutOfMemory and leaves the store empty. Either way the store stays usable: what
     // was loaded before the failure is kept and the parts not reached are empty.
+    // A folder written by build is read from the one set its "current" showed at the start, and
+    // that set is held until Release or the next load: the sorts read the same edition's index files.
     void LoadDirectory(const std::filesystem::path& folder = {});
 
     // Makes the order of kind current. skPhone is the file order; skAddress and skName read
@@ -37,8 +40,12 @@ public:
     // be had, EOutOfMemory, and the order stays.
     void SetOrder(TSearchKind kind);
 
-    // Releases everything; the store is empty afterwards.
+    // Releases everything, the hold on the set too; the store is empty afterwards.
     void Release();
+
+    // The set the files were loaded from, kept also when the load failed: a caller that looks at
+    // the files themselves (their sizes, check's findings) looks at the same edition.
+    const TDirectorySet& Set() const { return set_; }
 
     std::int32_t RecordCount() const { return recordCount_; }
     // The current order, position by position. The file order needs no table until an index file
@@ -75,10 +82,12 @@ public:
     }
 
 private:
-    void LoadRecords(const std::filesystem::path& folder);
-    void LoadNames(const std::filesystem::path& folder);
-    void LoadStreets(const std::filesystem::path& folder);
+    void LoadRecords();
+    void LoadNames();
+    void LoadStreets();
     void ReadIndex(const char* fileName);
+    // Empties the store and keeps the set: what failed to load can still be looked at in it.
+    void ReleaseData();
 
     // None while no index file has replaced the file order; shared with a selection of every
     // position (TChoice::AssignOrder).
@@ -88,5 +97,7 @@ private:
     TStringList streets_;
     std::int32_t recordCount_ = 0;
     bool fileOrder_ = true;
-    std::filesystem::path folder_;
+    // The set the files were loaded from, held for the sorts to come (see directory_set.h).
+    TDirectorySet set_;
+    std::filesystem::path folder_;  // as given, for the names of its files in messages
 };

@@ -9,8 +9,12 @@
 int FileOpen(const std::string& fileName, int mode) {
     if (mode != fmOpenRead || fileName.empty())
         return -1;
+    return FileOpenAt(AT_FDCWD, fileName.c_str());
+}
+
+int FileOpenAt(int folder, const char* name) {
     // O_NONBLOCK keeps the open of a FIFO from waiting for a writer; it is refused just below.
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return -1;
     struct stat st {};

@@ -14,6 +14,8 @@ constexpr int soFromEnd = 2;
 // file (a folder, a FIFO, a device) counts as "cannot be opened", so a load never blocks or reads
 // an endless stream. Returns a handle, or -1.
 int FileOpen(const std::string& fileName, int mode);
+// The same for a name relative to an open folder (AT_FDCWD: the current directory).
+int FileOpenAt(int folder, const char* name);
 
 // Origin 0 moves to offset from the start, origin 2 to offset from the end; returns the new
 // position (with offset 0 and origin 2, the file's size), or -1.
@@ -29,6 +31,8 @@ void FileClose(int handle);
 class TFileHandle {
 public:
     TFileHandle(const std::string& fileName, int mode) : handle_(FileOpen(fileName, mode)) {}
+    // Takes over a handle already opened (or -1).
+    explicit TFileHandle(int handle) : handle_(handle) {}
     ~TFileHandle() { FileClose(handle_); }
     TFileHandle(const TFileHandle&) = delete;
     TFileHandle& operator=(const TFileHandle&) = delete;

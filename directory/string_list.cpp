@@ -25,7 +25,10 @@ void TStringList::SetText(std::string_view bytes) {
 
 void TStringList::LoadFromFile(const std::string& fileName, std::string_view shownName) {
     TFileHandle file(fileName, fmOpenRead);
-    const std::string_view name = shownName.empty() ? std::string_view(fileName) : shownName;
+    LoadFromFile(file, shownName.empty() ? std::string_view(fileName) : shownName);
+}
+
+void TStringList::LoadFromFile(const TFileHandle& file, std::string_view name) {
     if (!file.IsOpen())
         throw EFOpenError(name);
     // A file whose end cannot be found cannot be read whole: an open error, not an empty list.

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+class TFileHandle;
+
 class TStringList {
 public:
     int Count() const { return static_cast<int>(spans_.size()); }
@@ -27,6 +29,8 @@ public:
     // when the file cannot be opened or its end cannot be found, leaving the list as it was;
     // shownName defaults to fileName.
     void LoadFromFile(const std::string& fileName, std::string_view shownName = {});
+    // The same for a file already opened (a handle of -1: not opened), named shownName.
+    void LoadFromFile(const TFileHandle& file, std::string_view shownName);
 
 private:
     struct TSpan {

@@ -45,8 +45,9 @@ std::vector<std::string> RecordsFileSizeFindings(std::int64_t size) {
             " bytes after the last whole record)"};
 }
 
-std::vector<std::string> RecordFindings(std::span<const TAddressRecord> records, std::span<const char> names,
-                                        std::int32_t streetCount) {
+std::vector<std::string> RecordFindings(std::span<const TAddressRecord> records,
+                                        std::optional<std::span<const char>> names,
+                                        std::optional<std::int32_t> streetCount) {
     TFinding outside(std::string("name offsets outside ") + kNamesFile);
     TFinding unended(std::string("names without a NUL before the end of ") + kNamesFile);
     TFinding houses("houses without a NUL in their " + std::to_string(kHouseBytes) + " bytes");
@@ -54,14 +55,14 @@ std::vector<std::string> RecordFindings(std::span<const TAddressRecord> records,
     for (std::size_t n = 0; n < records.size(); ++n) {
         const TAddressRecord& r = records[n];
         const auto at = static_cast<std::int64_t>(n);
-        if (r.NameOffset < 0 || static_cast<std::size_t>(r.NameOffset) >= names.size())
+        if (names && (r.NameOffset < 0 || static_cast<std::size_t>(r.NameOffset) >= names->size()))
             outside.Add(at, "offset " + std::to_string(r.NameOffset));
-        else if (!std::memchr(names.data() + r.NameOffset, '\0',
-                              names.size() - static_cast<std::size_t>(r.NameOffset)))
+        else if (names && !std::memchr(names->data() + r.NameOffset, '\0',
+                                       names->size() - static_cast<std::size_t>(r.NameOffset)))
             unended.Add(at, "offset " + std::to_string(r.NameOffset));
         if (!std::memchr(r.House, '\0', kHouseBytes))
             houses.Add(at);
-        if (r.Street < 1 || r.Street > streetCount)
+        if (streetCount && (r.Street < 1 || r.Street > *streetCount))
             streets.Add(at, "street " + std::to_string(r.Street));
     }
     std::vector<std::string> report;
@@ -70,14 +71,20 @@ std::vector<std::string> RecordFindings(std::span<const TAddressRecord> records,
     return report;
 }
 
-std::vector<std::string> IndexFindings(const char* name, std::int64_t size,
-                                       std::span<const std::int32_t> entries, std::int32_t n) {
-    std::vector<std::string> report;
+std::string IndexSizeFinding(const char* name, std::int64_t size, std::int32_t n) {
     const std::int64_t expected = static_cast<std::int64_t>(kIndexEntrySize) * n;
-    if (size != expected)
-        report.push_back(std::string(name) + ": " + std::to_string(size) + " bytes, " +
-                         std::to_string(expected) + " expected (" + std::to_string(kIndexEntrySize) +
-                         " for each of " + std::to_string(n) + " records)");
+    if (size == expected)
+        return {};
+    return std::string(name) + ": " + std::to_string(size) + " bytes, " + std::to_string(expected) +
+           " expected (" + std::to_string(kIndexEntrySize) + " for each of " + std::to_string(n) +
+           " records)";
+}
+
+std::vector<std::string> IndexFindings(const char* name, std::int64_t size, std::span<const std::int32_t> entries,
+                                       std::int32_t n) {
+    std::vector<std::string> report;
+    if (std::string line = IndexSizeFinding(name, size, n); !line.empty())
+        report.push_back(std::move(line));
 
     TFinding outside(std::string(name) + ": entries outside 0 to " + std::to_string(n - 1), "positions");
     TFinding repeated(std::string(name) + ": records repeated in the order");

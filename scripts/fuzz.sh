@@ -6,7 +6,7 @@
 # and the logs to build-fuzz/fuzz-logs/. Exits 1 when any target found something.
 #
 #   scripts/fuzz.sh [seconds per target, default 600] [target ...]
-#   targets: directory string_list int_convert csv_directory csv_options listing diff
+#   targets: directory string_list int_convert csv_directory csv_options listing diff set_switch
 #   FUZZ_FLAGS: more libFuzzer options for every target, e.g. FUZZ_FLAGS=-max_len=16384
 #   FUZZ_FORK: worker processes per target (libFuzzer's -fork), default 1 (no fork)
 #   JOBS: parallel compile jobs, default 4
@@ -18,7 +18,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ "${#targets[@]}" -gt 0 ] || targets=(directory string_list int_convert csv_directory csv_options listing diff)
+[ "${#targets[@]}" -gt 0 ] || targets=(directory string_list int_convert csv_directory csv_options listing diff set_switch)
 
 build=build-fuzz  # the fuzz preset's folder
 cmake --preset fuzz >/dev/null

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
+#include <map>
 #include <poll.h>
 #include <pty.h>
 #include <random>
@@ -410,6 +412,15 @@ std::vector<std::string> Entries(const fs::path& dir) {
     return names;
 }
 
+// What the sets folder of a build holds beside the mark that says a build made it.
+std::size_t SetsFolderEntries(const fs::path& out) {
+    EXPECT_TRUE(fs::is_regular_file(out / ".phonebook" / "made-by-phonebook-cli"));
+    std::size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(out / ".phonebook"))
+        entries += e.path().filename() != "made-by-phonebook-cli";
+    return entries;
+}
+
 // The old set as plain files (a folder written by hand or an older build), or as a build leaves it.
 void OldSet(const fs::path& folder, const fs::path& from, bool plain) {
     fs::remove_all(folder);
@@ -446,10 +457,7 @@ TEST(BuildCommitTest, OtherFilesStayAndPlainFilesGiveWayToTheNewSet) {
         EXPECT_EQ(found.Exit, 0) << found.Err;
         EXPECT_EQ(found.Out, "1\n");
         // One set is kept, and "current" that points at it.
-        std::size_t sets = 0;
-        for ([[maybe_unused]] const auto& e : fs::directory_iterator(out / ".phonebook"))
-            ++sets;
-        EXPECT_EQ(sets, 2u);
+        EXPECT_EQ(SetsFolderEntries(out), 2u);
     }
 }
 
@@ -498,10 +506,7 @@ TEST(BuildCommitTest, AKillAtAnyMomentLeavesTheOldSetOrTheNewOneWhole) {
         // The next build finishes the work and clears what the killed one left.
         ASSERT_EQ(Cli({"build", "--out", outArg, csvArg}).Exit, 0);
         EXPECT_EQ(FiveFiles(out), newSet);
-        std::size_t kept = 0;
-        for ([[maybe_unused]] const auto& e : fs::directory_iterator(out / ".phonebook"))
-            ++kept;
-        EXPECT_EQ(kept, 2u);
+        EXPECT_EQ(SetsFolderEntries(out), 2u);
     }
     std::printf("kills: %d left the old set, %d the new one (a build took %lld us)\n", sawOld, sawNew,
                 static_cast<long long>(took.count()));
@@ -522,6 +527,164 @@ TEST(BuildCommitTest, ASecondBuildIntoTheSameFolderIsRefused) {
     EXPECT_EQ(FiveFiles(dir / "out"), before);
     ::close(held);
     EXPECT_EQ(Build(dir / "out", kHeader + "1,A,S,1,1,1\n").Exit, 0);
+}
+
+// Every entry under root, not following links: its kind and its bytes or its link's target.
+std::map<std::string, std::string> Tree(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+        const std::string key = e.path().string().substr(root.string().size());
+        if (e.is_symlink())
+            tree[key] = "link " + fs::read_symlink(e.path()).string();
+        else if (e.is_directory())
+            tree[key] = "folder";
+        else
+            tree[key] = "file " + ReadBytes(e.path());
+    }
+    return tree;
+}
+
+// A .phonebook or a "current" that build did not make is never followed nor emptied: the build
+// refuses, exit 2, and nothing in the folder or outside it changes.
+TEST(BuildRefusalTest, PlantedLinksAndAFolderOfTheUsersAreRefusedTouchingNothing) {
+    TTempDir dir;
+    const fs::path out = dir / "out", outside = dir / "outside", sets = out / ".phonebook";
+    const std::string csv = kHeader + "1,A,S,1,1,1\n";
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        std::string why;
+    };
+    const Case cases[] = {
+        {".phonebook links to another folder", [&] { fs::create_directory_symlink(outside, sets); },
+         "/.phonebook is a symbolic link, not a folder that phonebook-cli made"},
+        {".phonebook is the user's own folder",
+         [&] { fs::create_directory(sets), WriteBytes(sets / "contacts", "the user's contacts"); },
+         "/.phonebook holds files that phonebook-cli did not make"},
+        {".phonebook is a file", [&] { WriteBytes(sets, "a file"); },
+         "/.phonebook is not a folder that phonebook-cli made"},
+        {"current links out of the folder",
+         [&] {
+             ASSERT_EQ(Build(out, csv).Exit, 0);
+             fs::remove(sets / "current"), fs::create_directory_symlink(outside, sets / "current");
+         },
+         "/.phonebook/current is not a link that phonebook-cli made"},
+        {"current links up and out",
+         [&] {
+             ASSERT_EQ(Build(out, csv).Exit, 0);
+             fs::remove(sets / "current"), fs::create_directory_symlink("../../outside", sets / "current");
+         },
+         "/.phonebook/current is not a link that phonebook-cli made"},
+        {"current is a folder",
+         [&] {
+             ASSERT_EQ(Build(out, csv).Exit, 0);
+             fs::remove(sets / "current"), fs::create_directory(sets / "current");
+         },
+         "/.phonebook/current is not a link that phonebook-cli made"},
+        {"current links to a set that links out",
+         [&] {
+             ASSERT_EQ(Build(out, csv).Exit, 0);
+             fs::create_directory_symlink(outside, sets / "set.planted");
+             fs::remove(sets / "current"), fs::create_directory_symlink("set.planted", sets / "current");
+         },
+         "/.phonebook/current links to set.planted, which is not a set phonebook-cli made"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out);
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        fs::create_directories(out);
+        WriteBytes(outside / "Address.dbd", "someone else's");
+        WriteBytes(outside / "keep", "someone else's too");
+        WriteBytes(out / "notes.txt", "the user's own file");
+        c.plant();
+        const auto outBefore = Tree(out), outsideBefore = Tree(outside);
+        TRun r = Build(out, kHeader + "2,B,S,1,1,1\n");
+        EXPECT_EQ(r.Exit, 2);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err, "Refused: " + out.string() + c.why +
+                             "; nothing was written. Move it away, or build into another folder.\n");
+        EXPECT_EQ(Tree(out), outBefore);
+        EXPECT_EQ(Tree(outside), outsideBefore);
+        // sample writes through the same switch.
+        EXPECT_EQ(Cli({"sample", "--out", out.string(), "--records", "3"}).Exit, 2);
+        EXPECT_EQ(Tree(out), outBefore);
+    }
+}
+
+// What a build finds in its own sets folder is removed by name alone: a leftover of its naming that
+// links elsewhere goes as a link, an entry of the user's stays, and an earlier version's unmarked
+// folder is taken on.
+TEST(BuildRefusalTest, OnlyEntriesOfItsOwnNamingAreRemovedAndNeverFollowed) {
+    TTempDir dir;
+    const fs::path out = dir / "out", outside = dir / "outside", sets = out / ".phonebook";
+    fs::create_directories(outside / "set");
+    WriteBytes(outside / "set" / "Address.dbd", "someone else's");
+    WriteBytes(outside / "keep", "someone else's too");
+    const std::string csv = kHeader + "1,A,S,1,1,1\n";
+    ASSERT_EQ(Build(out, csv).Exit, 0);
+    fs::create_directory_symlink(outside / "set", sets / "set.planted");
+    fs::create_symlink(outside / "keep", sets / "link.Address.dbd");
+    fs::create_directory_symlink(outside / "set", sets / "current.set.planted");
+    WriteBytes(sets / "mine", "the user's entry");
+    const auto outsideBefore = Tree(outside);
+    ASSERT_EQ(Build(out, csv).Exit, 0);
+    EXPECT_EQ(Tree(outside), outsideBefore);
+    for (const char* gone : {"set.planted", "link.Address.dbd", "current.set.planted"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(sets / gone))) << gone;
+    EXPECT_EQ(ReadBytes(sets / "mine"), "the user's entry");
+
+    // An earlier version left no mark: its folder holds nothing but a build's entries.
+    fs::remove(sets / "mine");
+    fs::remove(sets / "made-by-phonebook-cli");
+    TRun r = Build(out, kHeader + "2,B,S,1,1,1\n");
+    EXPECT_EQ(r.Exit, 0) << r.Err;
+    EXPECT_TRUE(fs::is_regular_file(sets / "made-by-phonebook-cli"));
+    EXPECT_EQ(Cli({"find", "--dir", out.string(), "--count", "--phone", "2"}).Out, "1\n");
+}
+
+// The order that makes a switch durable: every file of the new set synced, then "current" renamed
+// onto it, then the sets folder synced, so that after a power cut the names show a whole set.
+TEST(BuildCommitTest, EveryFileSyncedThenCurrentRenamedThenTheFolderSynced) {
+    const std::string strace = "/usr/bin/strace";
+    if (!fs::exists(strace))
+        GTEST_SKIP() << "strace is not installed (scripts/install-deps.sh test)";
+    TTempDir dir;
+    WriteBytes(dir / "new.csv", kCity);
+    const fs::path out = dir / "out";
+    ASSERT_EQ(Build(out, kCity).Exit, 0);  // a set to switch from
+    const fs::path log = dir / "calls";
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    const std::string tracedOptions = std::string("ASAN_OPTIONS=") +
+                                      (asanOptions && *asanOptions ? std::string(asanOptions) + ":" : "") +
+                                      "detect_leaks=0";
+    TRun r = RunProgram(strace, {"-f", "-qq", "-y", "-o", log.string(), "-E", tracedOptions, "-e",
+                                 "trace=fsync,fdatasync,rename,renameat,renameat2", PHONEBOOK_CLI, "build",
+                                 "--out", out.string(), (dir / "new.csv").string()});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+    const std::string set = fs::read_symlink(out / ".phonebook" / "current").string();
+    const std::string setPath = (out / ".phonebook" / set).string();
+    std::vector<std::string> steps;
+    for (const std::string& line : Lines(ReadBytes(log))) {
+        if (line.find("fsync(") != std::string::npos) {
+            for (const char* f : kFiles)
+                if (line.find("<" + setPath + "/" + f + ">") != std::string::npos)
+                    steps.push_back(std::string("synced ") + f);
+            if (line.find("<" + setPath + ">") != std::string::npos)
+                steps.push_back("synced the set");
+            if (line.find("<" + (out / ".phonebook").string() + ">") != std::string::npos)
+                steps.push_back("synced the sets folder");
+        } else if (line.find("\"current\"") != std::string::npos &&
+                   line.find("\"current." + set + "\"") != std::string::npos) {
+            steps.push_back("renamed current");
+        }
+    }
+    // A folder built before: no mark to write and no plain names to turn into links.
+    const std::vector<std::string> expected{
+        "synced Address.dbd", "synced Address.dbn", "synced Address.dbs", "synced Address.iad",
+        "synced Address.ina", "synced the set",     "renamed current",    "synced the sets folder"};
+    EXPECT_EQ(steps, expected);
 }
 
 // Random kills rarely land in the short steps that turn plain files into links or swap the sets; a
@@ -546,8 +709,9 @@ TEST(BuildCommitTest, AKillAtEachFileSystemCallLeavesTheOldSetOrTheNewOneWhole) 
                                       "detect_leaks=0";
     int kills = 0;
     for (bool plain : {true, false}) {
-        for (const char* call : {"openat", "write", "fsync", "mkdir", "symlink", "linkat", "rename", "unlink",
-                                 "unlinkat", "rmdir", "chmod", "flock"}) {
+        for (const char* call :
+             {"openat", "write", "fsync", "mkdir", "mkdirat", "symlink", "symlinkat", "linkat", "rename",
+              "renameat", "unlink", "unlinkat", "rmdir", "chmod", "flock"}) {
             for (int n = 1;; ++n) {
                 OldSet(out, dir / "old", plain);
                 TRun r = RunProgram(

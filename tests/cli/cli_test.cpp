@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -199,6 +200,51 @@ TEST(CliTest, UsageErrorsNameWhatIsWrong) {
         EXPECT_EQ(r.Exit, 0);
         EXPECT_EQ(r.Out, std::string("phonebook-cli ") + kPhonebookVersion + "\n");
     }
+}
+
+// An order from an index file that is missing, not a file or not one entry a record cannot be
+// trusted: one line names the file, and the exit code says so. The browser sorts by what it reads.
+TEST_F(FindTest, AnOrderWhoseIndexFileCannotBeReadIsExitTwo) {
+    const std::string good = ReadBytes(dir_ / "Address.ina");
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        std::string err;
+    };
+    const std::string name = Dir() + "/Address.ina";
+    const Case cases[] = {
+        {"missing", [&] { fs::remove(dir_ / "Address.ina"); }, "Cannot open file " + name + ".\n"},
+        {"a folder", [&] { fs::remove(dir_ / "Address.ina"), fs::create_directory(dir_ / "Address.ina"); },
+         "Cannot open file " + name + ".\n"},
+        {"no end to find",
+         [&] { fs::remove(dir_ / "Address.ina"), fs::create_symlink("/proc/version", dir_ / "Address.ina"); },
+         "Cannot open file " + name + ".\n"},
+        {"short", [&] { WriteBytes(dir_ / "Address.ina", good.substr(0, 8)); },
+         name + ": 8 bytes, 20 expected (4 for each of 5 records)\n"},
+        {"inside an entry", [&] { WriteBytes(dir_ / "Address.ina", good.substr(0, 19)); },
+         name + ": 19 bytes, 20 expected (4 for each of 5 records)\n"},
+        {"long", [&] { WriteBytes(dir_ / "Address.ina", good + good.substr(0, 4)); },
+         name + ": 24 bytes, 20 expected (4 for each of 5 records)\n"},
+    };
+    for (const Case& c : cases) {
+        c.damage();
+        TRun r = Cli({"find", "--dir", Dir(), "--order", "name", "--count", "--phone", "0"});
+        EXPECT_EQ(r.Exit, 2) << c.what;
+        EXPECT_EQ(r.Err, c.err) << c.what;
+        // The other orders do not read it.
+        for (const char* order : {"phone", "address"}) {
+            r = Cli({"find", "--dir", Dir(), "--order", order, "--count", "--phone", "0"});
+            EXPECT_EQ(r.Exit, 0) << c.what << " " << order << r.Err;
+        }
+        std::error_code ec;
+        fs::remove_all(dir_ / "Address.ina", ec);
+        WriteBytes(dir_ / "Address.ina", good);
+    }
+    // The address order's file is held to the same.
+    WriteBytes(dir_ / "Address.iad", "");
+    TRun r = Cli({"find", "--dir", Dir(), "--order", "address", "--phone", "0"});
+    EXPECT_EQ(r.Exit, 2);
+    EXPECT_EQ(r.Err, Dir() + "/Address.iad: 0 bytes, 20 expected (4 for each of 5 records)\n");
 }
 
 TEST_F(FindTest, EachKindInEachOrder) {
@@ -507,12 +553,16 @@ TEST(CheckTest, FilesWithoutAFindableEndAndTooManyRecords) {
                   std::string::npos)
             << r.Out;
         EXPECT_EQ(r.Out.find("-1"), std::string::npos) << r.Out;
+        // Reported once, under its own name: the files read are not blamed for the one that was not.
+        EXPECT_EQ(Lines(r.Out).size(), 2u) << r.Out;
+        EXPECT_NE(r.Out.find("; 1 kind(s) of problem"), std::string::npos) << r.Out;
         fs::remove(dir / file);
         WriteBytes(dir / file, good);
     }
     fs::resize_file(dir / "Address.dbd", std::uintmax_t{52} * 1000 * 1000 * 1000);
     TRun r = Cli({"check", dir.Path().string()});
     EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Out.find("Address.iad"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("Address.dbd holds more records than the directory can address"), std::string::npos)
         << r.Out << r.Err;
 }

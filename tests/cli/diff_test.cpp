@@ -98,6 +98,9 @@ TEST(DiffTest, ItselfNothingAChangedCopyEachChange) {
          "No such folder: " + (dir / "nowhere").string() + "\n"},
         {{"diff", (dir / "part").string(), (dir / "old").string()},
          "Cannot open file " + (dir / "part").string() + "/Address.dbn.\n"},
+        // The NEW side damaged is refused as well: its missing names are not rows changed.
+        {{"diff", (dir / "old").string(), (dir / "part").string()},
+         "Cannot open file " + (dir / "part").string() + "/Address.dbn.\n"},
         {{"diff", (dir / "old").string()}, "NEW is required"},
     };
     for (const Case& c : errors) {

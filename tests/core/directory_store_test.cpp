@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -208,6 +211,58 @@ TEST_F(StoreTest, ReleaseEmptiesTheStore) {
     EXPECT_TRUE(store.Names().empty());
     EXPECT_EQ(store.Streets().Count(), 0);
     store.Release();  // twice is harmless
+}
+
+// A folder laid out as build lays it out, by hand: two sets, "current" at the first, each name a
+// link through it. The store reads the set "current" showed at its load, its sorts too, whatever
+// "current" shows later, and holds that set locked shared until it is released.
+TEST(StoreSets, ASortReadsTheSetTheLoadReadAndTheSetStaysLockedUntilRelease) {
+    TTempDir dir;
+    const std::filesystem::path sets = dir / ".phonebook";
+    const std::vector<TFixtureEntry> entries = {
+        {1, "A", 1, "1", 0, 0}, {2, "B", 1, "2", 0, 0}, {3, "C", 1, "3", 0, 0}};
+    std::filesystem::create_directories(sets / "set.first");
+    std::filesystem::create_directories(sets / "set.second");
+    WriteDirectory(sets / "set.first", entries, {"S"}, std::vector<std::int32_t>{0, 1, 2},
+                   std::vector<std::int32_t>{0, 1, 2});
+    WriteDirectory(sets / "set.second", entries, {"S"}, std::vector<std::int32_t>{2, 1, 0},
+                   std::vector<std::int32_t>{2, 1, 0});
+    std::filesystem::create_directory_symlink("set.first", sets / "current");
+    for (const char* name : kDataFiles)
+        std::filesystem::create_symlink(std::string(".phonebook/current/") + name, dir / name);
+
+    TDirectoryStore store;
+    store.LoadDirectory(dir.Path());
+    // The turn of "current" a build makes: one rename of a new link over it.
+    std::filesystem::create_directory_symlink("set.second", sets / "current.new");
+    std::filesystem::rename(sets / "current.new", sets / "current");
+    store.SetOrder(skName);
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{0, 1, 2}));
+    store.SetOrder(skAddress);
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{0, 1, 2}));
+
+    const auto lockable = [](const std::filesystem::path& set) {
+        const int fd = ::open(set.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        ::close(fd);
+        return locked;
+    };
+    EXPECT_FALSE(lockable(sets / "set.first"));
+    EXPECT_TRUE(lockable(sets / "set.second"));
+    store.Release();
+    EXPECT_TRUE(lockable(sets / "set.first"));
+
+    // A new load reads the set "current" shows now.
+    store.LoadDirectory(dir.Path());
+    store.SetOrder(skName);
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{2, 1, 0}));
+    EXPECT_FALSE(lockable(sets / "set.second"));
+
+    // A name that is not build's link (replaced by hand) is read by path, as ever.
+    std::filesystem::remove(dir / kNameIndexFile);
+    WriteBytes(dir / kNameIndexFile, IndexBytes({1, 0, 2}));
+    store.SetOrder(skName);
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{1, 0, 2}));
 }
 
 TEST(StoreInvariants, BrokenReferencesReadAsEmptyOrStayInsideTheData) {

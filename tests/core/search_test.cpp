@@ -90,6 +90,12 @@ TEST_F(MatchTest, AddressRule) {
         {"house and apartment", Address(2, h, 7), true},
         {"house in lower case", Address(2, Cp1251("33-а"), 0), false},
         {"house without hyphen", Address(2, Cp1251("33А"), 0), false},
+        // The house is compared whole: neither a start nor an end of it is the house.
+        {"the house's start", Address(2, "33", 0), false},
+        {"the house's first digit", Address(2, "3", 0), false},
+        {"the house's end", Address(2, Cp1251("3-А"), 0), false},
+        {"the house and more", Address(2, Cp1251("33-АБ"), 0), false},
+        {"house alone, any apartment", Address(2, h, 0), true},
         {"other apartment", Address(2, h, 8), false},
         {"apartment 70000", Address(2, "", 70000), false},
     };
@@ -99,6 +105,13 @@ TEST_F(MatchTest, AddressRule) {
     TSearchCriteria tooLong = Address(2, "", 0);
     tooLong.HouseUnmatchable = true;
     EXPECT_FALSE(RecordMatches(tooLong, rec, names));
+
+    // A plain house is not the start of a longer one either way round.
+    const TAddressRecord plain = MakeRecord(1, 0, "33", 0, 0, 2);
+    EXPECT_TRUE(RecordMatches(Address(2, "33", 0), plain, names));
+    EXPECT_FALSE(RecordMatches(Address(2, h, 0), plain, names));
+    EXPECT_FALSE(RecordMatches(Address(2, "3", 0), plain, names));
+    EXPECT_FALSE(RecordMatches(Address(2, "330", 0), plain, names));
 
     // Fields are widened with their sign.
     TAddressRecord neg = MakeRecord(1, 0, "", -1, 0, -1);
