@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -68,8 +69,9 @@ int RunCheck(const std::string& dir) {
     try {
         store.LoadDirectory(dir);
     } catch (const EFOpenError& e) {
+        // The store names the file as it opened it, in its folder.
         for (const char* name : kDataFiles)
-            if (e.FileName() == name)
+            if (std::filesystem::path(e.FileName()).filename() == name)
                 stoppedAt = name;
     } catch (const Exception& e) {
         // A records file beyond the record numbers: nothing was loaded.
