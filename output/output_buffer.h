@@ -16,6 +16,14 @@
 #include <string>
 #include <string_view>
 
+// The byte shuffle of SSSE3 decodes a name eight bytes at a time; a build for any other processor
+// decodes it a byte at a time.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PHONEBOOK_SHUFFLE_DECODE 1
+#else
+#define PHONEBOOK_SHUFFLE_DECODE 0
+#endif
+
 class TOutputBuffer {
 public:
     static constexpr std::size_t kCapacity = std::size_t{64} << 10;
@@ -70,11 +78,20 @@ public:
         return Decode(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     }
 
-    // Decodes as Decode does the bytes of in up to its first NUL, reading no more than limit of
+    // Decodes as Decode does the bytes of text up to its first NUL, reading no more than limit of
     // them; out has DecodeRoom(limit) bytes of room. Gives the end of out, and in length the count
     // of bytes before the NUL (limit when none came): a name is decoded in the same pass that
-    // finds its end.
+    // finds its end. Where the processor has SSSE3's byte shuffle, eight letters at a time.
     static char* DecodeToNul(char* out, const char* text, std::size_t limit, std::size_t& length) {
+#if PHONEBOOK_SHUFFLE_DECODE
+        if (kHaveShuffle)
+            return DecodeToNulShuffled(out, text, limit, length);
+#endif
+        return DecodeToNulPortable(out, text, limit, length);
+    }
+    // The same, a byte at a time where a word of eight is not all printable ASCII: what a
+    // processor without the shuffle runs, and what the shuffle is held to.
+    static char* DecodeToNulPortable(char* out, const char* text, std::size_t limit, std::size_t& length) {
         const auto* in = reinterpret_cast<const unsigned char*>(text);
         const std::uint32_t* table = Table().entries.data();
         std::size_t k = 0;
@@ -87,21 +104,15 @@ public:
                 k += 8;
                 continue;
             }
-            // The lowest byte the test marks is the first NUL; a byte above it may be marked
-            // without being one, and is never reached.
-            const std::uint64_t nul = (w - 0x0101010101010101u) & ~w & kHighBits;
-            const std::size_t stop = nul ? k + static_cast<std::size_t>(std::countr_zero(nul)) / 8 : k + 8;
-            for (; k < stop; ++k)
+            const std::size_t nul = FirstNul(w);
+            for (const std::size_t stop = k + nul; k < stop; ++k)
                 out = PutOne(out, table[in[k]]);
-            if (nul) {
+            if (nul < 8) {
                 length = k;
                 return out;
             }
         }
-        for (; k < limit && in[k] != 0; ++k)
-            out = PutOne(out, table[in[k]]);
-        length = k;
-        return out;
+        return DecodeTailToNul(out, in, k, limit, length);
     }
 
     // Writes what is buffered and flushes the stream.
@@ -138,7 +149,27 @@ private:
     static inline const TDecodeTable table_{};
     static const TDecodeTable& Table() { return table_; }
 
+#if PHONEBOOK_SHUFFLE_DECODE
+    static const bool kHaveShuffle;
+    static char* DecodeToNulShuffled(char* out, const char* text, std::size_t limit, std::size_t& length);
+#endif
+
     static constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    // The index of the first NUL of the eight bytes, 8 when there is none. The lowest byte the
+    // test marks is the first NUL; a byte above it may be marked without being one.
+    static std::size_t FirstNul(std::uint64_t w) {
+        const std::uint64_t nul = (w - 0x0101010101010101u) & ~w & kHighBits;
+        return nul ? static_cast<std::size_t>(std::countr_zero(nul)) / 8 : 8;
+    }
+    // The bytes from k to the NUL or to limit, fewer than eight, one at a time.
+    static char* DecodeTailToNul(char* out, const unsigned char* in, std::size_t k, std::size_t limit,
+                                 std::size_t& length) {
+        const std::uint32_t* table = Table().entries.data();
+        for (; k < limit && in[k] != 0; ++k)
+            out = PutOne(out, table[in[k]]);
+        length = k;
+        return out;
+    }
     // Eight printable ASCII bytes (digits, spaces, Latin letters) are their own UTF-8.
     static bool PrintableAscii(std::uint64_t w) {
         return (w & kHighBits) == 0 && ((w + 0x6060606060606060u) & kHighBits) == kHighBits;
