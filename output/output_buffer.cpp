@@ -3,6 +3,7 @@
 #if PHONEBOOK_SHUFFLE_DECODE
 
 #include <array>
+#include <bit>
 #include <tmmintrin.h>
 
 namespace {
@@ -14,8 +15,11 @@ namespace {
 // keeps the trail alone of an ASCII byte.
 struct TLetterShuffles {
     std::array<std::array<std::uint8_t, 16>, 256> masks{};
+    std::array<std::uint8_t, 256>
+        counts{};  // of letters: the bytes the eight grow by (no popcnt in the baseline)
     constexpr TLetterShuffles() {
         for (unsigned letters = 0; letters < 256; ++letters) {
+            counts[letters] = static_cast<std::uint8_t>(std::popcount(letters));
             unsigned at = 0;
             for (unsigned i = 0; i < 8; ++i) {
                 if ((letters >> i) & 1)
@@ -71,7 +75,7 @@ const bool TOutputBuffer::kHaveShuffle = [] {
             const __m128i mask =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLetterShuffles.masks[letters].data()));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pairs, mask));
-            out += nul + static_cast<std::size_t>(std::popcount(letters));
+            out += nul + kLetterShuffles.counts[letters];
             k += nul;
         }
         if (nul < 8) {
