@@ -79,4 +79,12 @@ if [ "${#lines[@]}" -eq 0 ]; then lines=(1000000 4000000 16000000); fi
       QT_QPA_PLATFORM=offscreen "$build/bench/phonebook_grid_bench" --dir "$dir" --repeat "$repeat"
     fi
   done
+  # The listing's cost a line at 16M beside 4M, the two cities' runs in pairs.
+  if [[ " ${lines[*]} " == *" 4000000 "* && " ${lines[*]} " == *" 16000000 "* ]]; then
+    echo
+    echo "## 16000000 lines beside 4000000"
+    echo
+    "$bench" scale --cli "$cli" --small "$work/city-4000000" --large "$work/city-16000000" \
+      --small-tsv "$work/city-4000000.tsv" --large-tsv "$work/city-16000000.tsv" --repeat "$repeat"
+  fi
 } | tee "$results"
