@@ -78,16 +78,13 @@ public:
         o = PutDecimal(o, record.Phone);
         *o++ = '\t';
         // The name as NameAt finds it: up to its NUL or the end of the names.
-        const auto offset = static_cast<std::size_t>(static_cast<std::uint32_t>(record.NameOffset));
-        if (record.NameOffset >= 0 && offset < names_.size()) {
-            const std::size_t rest = names_.size() - offset;
-            const std::size_t limit = std::min(rest, kLongestName);
-            std::size_t length = 0;
-            o = TOutputBuffer::DecodeToNul(o, names_.data() + offset, limit, length);
-            if (length == limit && limit < rest) {
-                PutSlowly(out, record);  // nothing of the line is committed yet
-                return;
-            }
+        const std::string_view rest = NameRoom(names_, record.NameOffset);
+        const std::size_t limit = std::min(rest.size(), kLongestName);
+        std::size_t length = 0;
+        o = TOutputBuffer::DecodeToNul(o, rest.data(), limit, length);
+        if (length == limit && limit < rest.size()) {
+            PutSlowly(out, record);  // nothing of the line is committed yet
+            return;
         }
         *o++ = '\t';
         if (street) {
