@@ -10,6 +10,9 @@
 //   phonebook_bench whole --dir DIR --cli PATH --tsv FILE --db FILE --needle TEXT --common TEXT [--repeat R]
 //                                                               phonebook-cli as whole processes beside rg,
 //                                                               sqlite3
+//   phonebook_bench scale --cli PATH --small DIR --large DIR --small-tsv FILE --large-tsv FILE [--repeat R]
+//                                                               the listing's cost a line, larger city /
+//                                                               smaller
 
 #include "bench/bench_util.h"
 
@@ -540,11 +543,54 @@ int Whole(const std::map<std::string, std::string>& o) {
     return 0;
 }
 
+// The cost a line of the listing of everything at two sizes of city, as whole processes run in
+// pairs, the larger city's beside the smaller's: each pair's ratio over the ratio of their lines,
+// so a cost that grows faster than the lines shows above 1 in one run, whatever the machine's mood
+// of the hour. rg on the two TSVs beside it.
+int Scale(const std::map<std::string, std::string>& o) {
+    const int repeat = o.count("repeat") ? std::stoi(o.at("repeat")) : 11;
+    const std::string cli = Need(o, "cli");
+    const std::string small = Need(o, "small");
+    const std::string large = Need(o, "large");
+    auto lines = [&](const std::string& dir) {
+        return std::stod(
+            RunProcess({cli, "find", "--dir", dir, "--phone", "00-00-00", "--count"}, TOutput::Keep).Out);
+    };
+    const double smallLines = lines(small), largeLines = lines(large);
+    const double growth = largeLines / smallLines;
+    std::printf(
+        "| whole process, %d pairs run A B A B, cost a line | %.0f lines (ns) | %.0f lines (ns) | ratio "
+        "(median of the pairs) | target |\n|---|---:|---:|---:|---|\n",
+        repeat, largeLines, smallLines);
+    auto row = [&](const std::string& figure, const TCommand& a, const TCommand& b,
+                   const std::string& target) {
+        const TPairFigures f = PairProcesses(repeat, a, b);
+        const double ratio = f.Ratio / growth;
+        std::string verdict;
+        if (!target.empty())
+            verdict = target + (ratio <= std::stod(target.substr(3)) ? " ok" : " MISSED");
+        std::printf("| %s | %.2f | %.2f | %.2f | %s |\n", figure.c_str(), f.AMs * 1e6 / largeLines,
+                    f.BMs * 1e6 / smallLines, ratio, verdict.c_str());
+        std::fflush(stdout);
+    };
+    for (TOutput output : {TOutput::DevNull, TOutput::Pipe}) {
+        const std::string where = output == TOutput::DevNull ? " > /dev/null" : " into a pipe";
+        row("`find` listing everything" + where,
+            {{cli, "find", "--dir", large, "--phone", "00-00-00"}, output},
+            {{cli, "find", "--dir", small, "--phone", "00-00-00"}, output}, "<= 1.05");
+        row("`rg -N ''` printing the TSV's lines" + where,
+            {{"rg", "-N", "--no-config", "", Need(o, "large-tsv")}, output},
+            {{"rg", "-N", "--no-config", "", Need(o, "small-tsv")}, output}, "");
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: phonebook_bench needle|common|run|peak|tsv|whole --option value ...\n");
+        std::fprintf(stderr,
+                     "usage: phonebook_bench needle|common|run|peak|tsv|whole|scale --option value ...\n");
         return 2;
     }
     try {
@@ -570,6 +616,8 @@ int main(int argc, char** argv) {
             return Tsv(o);
         if (command == "whole")
             return Whole(o);
+        if (command == "scale")
+            return Scale(o);
         std::fprintf(stderr, "unknown command %s\n", command.c_str());
         return 2;
     } catch (const Exception& e) {

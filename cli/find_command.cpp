@@ -135,6 +135,7 @@ int RunFind(const TFindOptions& o) {
     if (loaded && o.Order)
         loaded = OrderReadable(store, o.Dir, *o.Order);
     TChoice choice;
+    std::int32_t count = 0;
     try {
         // An order read from an index file needs memory of its own.
         if (o.Order)
@@ -145,7 +146,11 @@ int RunFind(const TFindOptions& o) {
             Message(UnknownStreetMessage(store, *o.Street));
             return 2;
         }
-        SearchDirectory(store, criteria, choice);
+        // A count needs no selection.
+        if (o.Count)
+            count = CountMatches(store, criteria);
+        else
+            SearchDirectory(store, criteria, choice);
     } catch (const Exception& e) {
         // A phone or apartment that is not an integer, or no memory for the order or the result.
         Message(ExceptionDisplayText(ShownConvertError(e.Message())));
@@ -154,20 +159,21 @@ int RunFind(const TFindOptions& o) {
 
     bool written = false;
     if (o.Count) {
-        std::printf("%d\n", choice.GetCount());
+        std::printf("%d\n", count);
         written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     } else {
+        count = choice.GetCount();
         written = WriteRows(stdout, store, choice.Items(), o.Format, o.Header);
     }
     if (!written) {
         Message(std::string("Cannot write the list: ") + std::strerror(errno));
         return 2;
     }
-    if (choice.GetCount() == 0)
+    if (count == 0)
         Message("Записей с такими данными не найдено");
     if (!loaded)
         return 2;
-    return choice.GetCount() == 0 ? 1 : 0;
+    return count == 0 ? 1 : 0;
 }
 
 }  // namespace

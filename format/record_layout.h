@@ -81,13 +81,32 @@ inline std::string_view HouseText(const TAddressRecord& r) {
     return {r.House, n};
 }
 
+// Where the name at a byte offset of a names image is looked for: the bytes from the offset to the
+// end of the image; empty when the offset lies outside it.
+inline std::string_view NameRoom(std::span<const char> names, std::int32_t offset) {
+    if (offset < 0 || static_cast<std::size_t>(offset) >= names.size())
+        return {};
+    return {names.data() + offset, names.size() - static_cast<std::size_t>(offset)};
+}
+
 // The name at a byte offset of a names image: up to the next NUL, or to the end of the image when
 // none follows; empty when the offset lies outside the image.
 inline std::string_view NameAt(std::span<const char> names, std::int32_t offset) {
-    if (offset < 0 || static_cast<std::size_t>(offset) >= names.size())
-        return {};
-    const char* begin = names.data() + offset;
-    const std::size_t room = names.size() - static_cast<std::size_t>(offset);
-    const void* nul = std::memchr(begin, '\0', room);
-    return {begin, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - begin) : room};
+    const std::string_view rest = NameRoom(names, offset);
+    const char* begin = rest.data();
+    const std::size_t room = rest.size();
+    // A name is a few dozen bytes and a listing finds millions of ends: eight bytes a step while
+    // eight remain in the image, where memchr's set-up for the whole rest of it cost more than the
+    // search.
+    std::size_t n = 0;
+    for (; room - n >= 8; n += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, begin + n, 8);
+        const std::uint64_t zero = (w - 0x0101010101010101u) & ~w & 0x8080808080808080u;
+        if (zero != 0)
+            return {begin, n + static_cast<std::size_t>(std::countr_zero(zero)) / 8};
+    }
+    while (n < room && begin[n] != '\0')
+        ++n;
+    return {begin, n};
 }

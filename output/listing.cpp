@@ -34,16 +34,18 @@ void PutCsvField(TOutputBuffer& out, std::string_view bytes) {
     out.Put('"');
 }
 
-// tsv, the listing of everything: a line is written straight into the buffer's room after one
-// check of it, and the street, one of a few thousand lines, is decoded once, not once a record.
+// tsv, the listing of everything: a line is written straight from the record into the buffer's
+// room after one check of it, each number in place and the name decoded in the pass that finds its
+// end; the street, one of a few thousand lines, is decoded once, not once a record.
 class TTsvLines {
 public:
-    explicit TTsvLines(const TStringList& streets) {
+    explicit TTsvLines(const TDirectoryStore& store) : store_(store), names_(store.Names()) {
         // Only the first kMaxStreets lines can be a record's street; kept decoded are those of a
         // street's length, as long as they take little memory.
         constexpr int kLines = kMaxStreets;
         constexpr std::size_t kLongestKept = 256;
         constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+        const TStringList& streets = store.Streets();
         const int count = std::min(streets.Count(), kLines);
         lines_.assign(static_cast<std::size_t>(count), TLine{});
         std::string buffer;
@@ -57,32 +59,49 @@ public:
             lines_[static_cast<std::size_t>(i)] = {decoded_.size(), length, true};
             decoded_.append(buffer.data(), length);
         }
+        // A kept line is copied kCopyStep bytes at a time, the last step reaching past its end.
+        decoded_.append(kCopyStep, '\0');
     }
 
-    void Put(TOutputBuffer& out, const TRecordTexts& row) const {
-        const TLine* street = Kept(row.StreetLine());
-        const std::string_view name = row[1];
-        const std::string_view house = row[3];
-        const std::size_t room = kNumbersRoom + TOutputBuffer::DecodeRoom(name.size()) +
-                                 TOutputBuffer::DecodeRoom(house.size()) +
-                                 (street ? street->length : TOutputBuffer::DecodeRoom(row[2].size()));
+    void Put(TOutputBuffer& out, const TAddressRecord& record) const {
+        const int streetLine = store_.StreetLineOf(record);
+        const TLine* street = Kept(streetLine);
+        const std::string_view streetBytes =
+            street || streetLine < 0 ? std::string_view() : store_.Streets()[streetLine];
+        const std::size_t room = kRoomBesideStreet + (street ? street->length + kCopyStep
+                                                             : TOutputBuffer::DecodeRoom(streetBytes.size()));
         if (room > TOutputBuffer::kCapacity) {
-            PutRow(out, TListFormat::Tsv, row);  // a name or street longer than the buffer
+            PutSlowly(out, record);  // a street longer than the buffer
             return;
         }
         char* o = out.Reserve(room);
-        o = CopyNumber(o, row[0]);
+        o = PutDecimal(o, record.Phone);
         *o++ = '\t';
-        o = TOutputBuffer::Decode(o, name);
+        // The name as NameAt finds it: up to its NUL or the end of the names.
+        const std::string_view rest = NameRoom(names_, record.NameOffset);
+        const std::size_t limit = std::min(rest.size(), kLongestName);
+        std::size_t length = 0;
+        o = TOutputBuffer::DecodeToNul(o, rest.data(), limit, length);
+        if (length == limit && limit < rest.size()) {
+            PutSlowly(out, record);  // nothing of the line is committed yet
+            return;
+        }
         *o++ = '\t';
-        o = street ? Copy(o, std::string_view(decoded_).substr(street->begin, street->length))
-                   : TOutputBuffer::Decode(o, row[2]);
+        if (street) {
+            const char* from = decoded_.data() + street->begin;
+            for (std::size_t k = 0; k < street->length; k += kCopyStep)
+                std::memcpy(o + k, from + k, kCopyStep);
+            o += street->length;
+        } else {
+            o = TOutputBuffer::Decode(o, streetBytes);
+        }
         *o++ = '\t';
-        o = TOutputBuffer::Decode(o, house);
+        std::size_t houseLength = 0;
+        o = TOutputBuffer::DecodeToNul(o, record.House, kHouseBytes, houseLength);
         *o++ = '\t';
-        o = CopyNumber(o, row[4]);
+        o = PutDecimal(o, record.Kvart);
         *o++ = '\t';
-        o = CopyNumber(o, row[5]);
+        o = PutDecimal(o, record.PostIndex);
         *o++ = '\n';
         out.Commit(o);
     }
@@ -93,8 +112,13 @@ private:
         std::size_t length = 0;
         bool kept = false;
     };
-    // The three numbers, each copied as TRecordTexts::kNumberRoom bytes, and the six separators.
-    static constexpr std::size_t kNumbersRoom = 3 * TRecordTexts::kNumberRoom + 6;
+    static constexpr std::size_t kCopyStep = 16;
+    // A longer name goes the way of PutRow, which takes it a piece at a time.
+    static constexpr std::size_t kLongestName = 256;
+    // The three numbers, the six separators, the name at its longest and the house.
+    static constexpr std::size_t kRoomBesideStreet = 3 * TRecordTexts::kNumberRoom + 6 +
+                                                     TOutputBuffer::DecodeRoom(kLongestName) +
+                                                     TOutputBuffer::DecodeRoom(kHouseBytes);
 
     const TLine* Kept(int line) const {
         if (line < 0 || static_cast<std::size_t>(line) >= lines_.size())
@@ -102,15 +126,13 @@ private:
         const TLine& l = lines_[static_cast<std::size_t>(line)];
         return l.kept ? &l : nullptr;
     }
-    static char* CopyNumber(char* out, std::string_view number) {
-        std::memcpy(out, number.data(), TRecordTexts::kNumberRoom);
-        return out + number.size();
-    }
-    static char* Copy(char* out, std::string_view text) {
-        std::memcpy(out, text.data(), text.size());
-        return out + text.size();
+    void PutSlowly(TOutputBuffer& out, const TAddressRecord& record) const {
+        const TRecordTexts row(store_, record);
+        PutRow(out, TListFormat::Tsv, row);
     }
 
+    const TDirectoryStore& store_;
+    std::span<const char> names_;
     std::string decoded_;
     std::vector<TLine> lines_;
 };
@@ -204,11 +226,10 @@ bool WriteRows(std::FILE* stream, const TDirectoryStore& store, TRecordNumbers r
     const std::size_t n = records.size();
     TRecordTexts row;
     if (format == TListFormat::Tsv) {
-        const TTsvLines lines(store.Streets());
+        const TTsvLines lines(store);
         for (std::size_t k = 0; k < n; ++k) {
             ahead.Before(k);
-            row.Make(store, all[static_cast<std::size_t>(records[k])]);
-            lines.Put(out, row);
+            lines.Put(out, all[static_cast<std::size_t>(records[k])]);
         }
     } else {
         for (std::size_t k = 0; k < n; ++k) {

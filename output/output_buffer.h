@@ -8,12 +8,21 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+
+// The byte shuffle of SSSE3 decodes a name eight bytes at a time; a build for any other processor
+// decodes it a byte at a time.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PHONEBOOK_SHUFFLE_DECODE 1
+#else
+#define PHONEBOOK_SHUFFLE_DECODE 0
+#endif
 
 class TOutputBuffer {
 public:
@@ -69,6 +78,43 @@ public:
         return Decode(out, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     }
 
+    // Decodes as Decode does the bytes of text up to its first NUL, reading no more than limit of
+    // them; out has DecodeRoom(limit) bytes of room. Gives the end of out, and in length the count
+    // of bytes before the NUL (limit when none came): a name is decoded in the same pass that
+    // finds its end. Where the processor has SSSE3's byte shuffle, eight letters at a time.
+    static char* DecodeToNul(char* out, const char* text, std::size_t limit, std::size_t& length) {
+#if PHONEBOOK_SHUFFLE_DECODE
+        if (kHaveShuffle)
+            return DecodeToNulShuffled(out, text, limit, length);
+#endif
+        return DecodeToNulPortable(out, text, limit, length);
+    }
+    // The same, a byte at a time where a word of eight is not all printable ASCII: what a
+    // processor without the shuffle runs, and what the shuffle is held to.
+    static char* DecodeToNulPortable(char* out, const char* text, std::size_t limit, std::size_t& length) {
+        const auto* in = reinterpret_cast<const unsigned char*>(text);
+        const std::uint32_t* table = Table().entries.data();
+        std::size_t k = 0;
+        while (limit - k >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, in + k, 8);
+            if (PrintableAscii(w)) {
+                std::memcpy(out, &w, 8);
+                out += 8;
+                k += 8;
+                continue;
+            }
+            const std::size_t nul = FirstNul(w);
+            for (const std::size_t stop = k + nul; k < stop; ++k)
+                out = PutOne(out, table[in[k]]);
+            if (nul < 8) {
+                length = k;
+                return out;
+            }
+        }
+        return DecodeTailToNul(out, in, k, limit, length);
+    }
+
     // Writes what is buffered and flushes the stream.
     void Flush() {
         WriteOut();
@@ -98,9 +144,40 @@ private:
             }
         }
     };
-    static const TDecodeTable& Table() {
-        static const TDecodeTable table;
-        return table;
+    // Made before main, not on first use: a guard tested on every call of a decoding cost a
+    // listing of everything a twentieth of its time.
+    static inline const TDecodeTable table_{};
+    static const TDecodeTable& Table() { return table_; }
+
+#if PHONEBOOK_SHUFFLE_DECODE
+    static const bool kHaveShuffle;
+    static char* DecodeToNulShuffled(char* out, const char* text, std::size_t limit, std::size_t& length);
+#endif
+
+    static constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    // The index of the first NUL of the eight bytes, 8 when there is none. The lowest byte the
+    // test marks is the first NUL; a byte above it may be marked without being one.
+    static std::size_t FirstNul(std::uint64_t w) {
+        const std::uint64_t nul = (w - 0x0101010101010101u) & ~w & kHighBits;
+        return nul ? static_cast<std::size_t>(std::countr_zero(nul)) / 8 : 8;
+    }
+    // The bytes from k to the NUL or to limit, fewer than eight, one at a time.
+    static char* DecodeTailToNul(char* out, const unsigned char* in, std::size_t k, std::size_t limit,
+                                 std::size_t& length) {
+        const std::uint32_t* table = Table().entries.data();
+        for (; k < limit && in[k] != 0; ++k)
+            out = PutOne(out, table[in[k]]);
+        length = k;
+        return out;
+    }
+    // Eight printable ASCII bytes (digits, spaces, Latin letters) are their own UTF-8.
+    static bool PrintableAscii(std::uint64_t w) {
+        return (w & kHighBits) == 0 && ((w + 0x6060606060606060u) & kHighBits) == kHighBits;
+    }
+    // One byte's entry: a store of a whole word, and the end moves by the length its high byte gives.
+    static char* PutOne(char* out, std::uint32_t entry) {
+        std::memcpy(out, &entry, 4);
+        return out + (entry >> 24);
     }
 
     // Decodes n bytes to out, which has room for kRoomPerByte * n + kSlack bytes; gives the end.
@@ -108,26 +185,20 @@ private:
         const std::uint32_t* table = Table().entries.data();
         std::size_t k = 0;
         while (k < n) {
-            // Eight printable ASCII bytes (digits, spaces, Latin letters) are their own UTF-8.
             if (n - k >= 8) {
                 std::uint64_t w;
                 std::memcpy(&w, in + k, 8);
-                constexpr std::uint64_t kHigh = 0x8080808080808080u;
-                if ((w & kHigh) == 0 && ((w + 0x6060606060606060u) & kHigh) == kHigh) {
+                if (PrintableAscii(w)) {
                     std::memcpy(out, &w, 8);
                     out += 8;
                     k += 8;
                     continue;
                 }
             }
-            // Otherwise byte by byte up to the next eight: a store of a whole word, and the end
-            // moves by the length the word's high byte gives.
+            // Otherwise byte by byte up to the next eight.
             const std::size_t stop = std::min(n, k + 8);
-            for (; k < stop; ++k) {
-                const std::uint32_t e = table[in[k]];
-                std::memcpy(out, &e, 4);
-                out += e >> 24;
-            }
+            for (; k < stop; ++k)
+                out = PutOne(out, table[in[k]]);
         }
         return out;
     }

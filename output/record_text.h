@@ -5,6 +5,9 @@
 #include "directory/directory_store.h"
 
 #include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -41,6 +44,62 @@ private:
     char kvart_[kNumberRoom]{};  // "-32768"
     char index_[kNumberRoom]{};
 };
+
+namespace record_text_detail {
+
+// The digits of 0 to 999 as words of 4 bytes: all three, and without leading zeros with their count.
+struct TThreeDigits {
+    std::array<std::uint32_t, 1000> Full{};
+    std::array<std::uint32_t, 1000> Short{};
+    std::array<std::uint8_t, 1000> ShortLength{};
+    constexpr TThreeDigits() {
+        for (int i = 0; i < 1000; ++i) {
+            const char digits[3] = {static_cast<char>('0' + i / 100), static_cast<char>('0' + i / 10 % 10),
+                                    static_cast<char>('0' + i % 10)};
+            const int length = i >= 100 ? 3 : i >= 10 ? 2 : 1;
+            std::uint32_t full = 0, shortened = 0;
+            for (int k = 0; k < 3; ++k)
+                full |= static_cast<std::uint32_t>(static_cast<unsigned char>(digits[k])) << (8 * k);
+            for (int k = 0; k < length; ++k)
+                shortened |= static_cast<std::uint32_t>(static_cast<unsigned char>(digits[3 - length + k]))
+                             << (8 * k);
+            const auto at = static_cast<std::size_t>(i);
+            Full[at] = full;
+            Short[at] = shortened;
+            ShortLength[at] = static_cast<std::uint8_t>(length);
+        }
+    }
+};
+inline constexpr TThreeDigits kThreeDigits;
+
+}  // namespace record_text_detail
+
+// Writes the signed decimal of value ("%i", or "%hd" of a widened field) at out, as std::to_chars
+// gives it, and gives its end; digits has TRecordTexts::kNumberRoom bytes of room. The listing makes
+// millions of them, nearly all below a million: three digits at a time from a table, which takes a
+// quarter of the time of a digit or two a step, written in place so the tsv line needs no copy.
+inline char* PutDecimal(char* digits, int value) {
+    using record_text_detail::kThreeDigits;
+    const std::uint32_t u =
+        value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    if (u >= 1000000u)
+        return std::to_chars(digits, digits + TRecordTexts::kNumberRoom, value).ptr;
+    char* out = digits;
+    if (value < 0)
+        *out++ = '-';
+    const std::uint32_t high = u / 1000;
+    const std::uint32_t low = u - high * 1000;
+    if (high != 0) {
+        std::memcpy(out, &kThreeDigits.Short[high], 4);
+        out += kThreeDigits.ShortLength[high];
+        std::memcpy(out, &kThreeDigits.Full[low], 4);
+        out += 3;
+    } else {
+        std::memcpy(out, &kThreeDigits.Short[low], 4);
+        out += kThreeDigits.ShortLength[low];
+    }
+    return out;
+}
 
 std::string RecordCellText(const TDirectoryStore& store, const TAddressRecord& record, int column);
 

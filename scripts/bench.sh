@@ -48,7 +48,7 @@ if [ "${#lines[@]}" -eq 0 ]; then lines=(1000000 4000000 16000000); fi
   echo "- $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown), $repeat runs per figure, load average $(cut -d' ' -f1-3 /proc/loadavg)"
   for n in "${lines[@]}"; do
     dir=$work/city-$n
-    if [ ! -f "$dir/Address.dbd" ] || [ "$(stat -c %s "$dir/Address.dbd")" -ne $((n * 24)) ]; then
+    if [ ! -f "$dir/Address.dbd" ] || [ "$(stat -L -c %s "$dir/Address.dbd")" -ne $((n * 24)) ]; then
       rm -rf "$dir"
       "$cli" sample --out "$dir" --records "$n" --seed 1 >/dev/null
     fi
@@ -79,4 +79,12 @@ if [ "${#lines[@]}" -eq 0 ]; then lines=(1000000 4000000 16000000); fi
       QT_QPA_PLATFORM=offscreen "$build/bench/phonebook_grid_bench" --dir "$dir" --repeat "$repeat"
     fi
   done
+  # The listing's cost a line at 16M beside 4M, the two cities' runs in pairs.
+  if [[ " ${lines[*]} " == *" 4000000 "* && " ${lines[*]} " == *" 16000000 "* ]]; then
+    echo
+    echo "## 16000000 lines beside 4000000"
+    echo
+    "$bench" scale --cli "$cli" --small "$work/city-4000000" --large "$work/city-16000000" \
+      --small-tsv "$work/city-4000000.tsv" --large-tsv "$work/city-16000000.tsv" --repeat "$repeat"
+  fi
 } | tee "$results"

@@ -55,21 +55,31 @@ std::size_t MatchEach(std::span<const TAddressRecord> records, TMatchMap& map, T
     return count;
 }
 
-// Each kind's test of one record (criteria.h), applied to all the records in file order.
-std::size_t MatchAll(const TDirectoryStore& store, const TSearchCriteria& c, TMatchMap& map) {
-    std::span<const TAddressRecord> records = store.Records();
+// The number of records that pass the test, with no map: a count needs nothing more.
+template <class Test>
+std::size_t CountEach(std::span<const TAddressRecord> records, Test&& test) {
+    std::size_t count = 0;
+    for (const TAddressRecord& r : records)
+        count += test(r);
+    return count;
+}
+
+// Each kind's test of one record (criteria.h), applied to all the records in file order: each(test)
+// gives the number of records that pass it.
+template <class Each>
+std::size_t ForEachRecord(const TDirectoryStore& store, const TSearchCriteria& c, Each&& each) {
     switch (c.Kind) {
     case skPhone: {
         const TPhoneTest phone(c);
         if (phone.TakesAll())
-            return MatchEach(records, map, [](const TAddressRecord&) { return true; });
-        return MatchEach(records, map, phone);
+            return each([](const TAddressRecord&) { return true; });
+        return each(phone);
     }
     case skAddress: {
         const TAddressTest address(c);
         if (address.TakesNone())
             return 0;
-        return MatchEach(records, map, address);
+        return each(address);
     }
     case skName: {
         // The test of each record's name, decided for all the names at once.
@@ -79,12 +89,16 @@ std::size_t MatchAll(const TDirectoryStore& store, const TSearchCriteria& c, TMa
         const TNameHits hits(store.Names(), name);
         if (hits.None())
             return 0;
-        return MatchEach(records, map, [&hits](const TAddressRecord& r) { return hits.Holds(r.NameOffset); });
+        return each([&hits](const TAddressRecord& r) { return hits.Holds(r.NameOffset); });
     }
     }
     // Any other kind: the rule of one record decides.
     std::span<const char> names = store.Names();
-    return MatchEach(records, map, [&](const TAddressRecord& r) { return RecordMatches(c, r, names); });
+    return each([&](const TAddressRecord& r) { return RecordMatches(c, r, names); });
+}
+
+std::size_t MatchAll(const TDirectoryStore& store, const TSearchCriteria& c, TMatchMap& map) {
+    return ForEachRecord(store, c, [&](auto&& test) { return MatchEach(store.Records(), map, test); });
 }
 
 // The matches in the file order: the record numbers of the set bits, front to back.
@@ -161,6 +175,25 @@ void SearchDirectory(const TDirectoryStore& store, const TSearchCriteria& criter
         else
             choice.Assign(store.IsFileOrder() ? CollectInFileOrder(map, matches)
                                               : CollectInOrder(store.Order().Table(), map, matches));
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory();
+    }
+}
+
+std::int32_t CountMatches(const TDirectoryStore& store, const TSearchCriteria& criteria) {
+    try {
+        if (store.IsFileOrder())
+            return static_cast<std::int32_t>(ForEachRecord(
+                store, criteria, [&](auto&& test) { return CountEach(store.Records(), test); }));
+        // An order from an index file may list a record twice or leave it out: its positions are
+        // counted, over the map, as the selection would hold them.
+        TMatchMap map(store.Records().size());
+        if (MatchAll(store, criteria, map) == 0)
+            return 0;
+        std::size_t count = 0;
+        for (std::int32_t r : store.Order())
+            count += map.Test(static_cast<std::size_t>(r));
+        return static_cast<std::int32_t>(count);
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     }

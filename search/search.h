@@ -10,3 +10,7 @@
 // record matches, in order. Leaves choice as it was and raises EOutOfMemory when memory for the
 // result cannot be had.
 void SearchDirectory(const TDirectoryStore& store, const TSearchCriteria& criteria, TChoice& choice);
+
+// The number of positions SearchDirectory would select, without the selection: in the file order
+// without even the map of the matches. Raises EOutOfMemory as SearchDirectory does.
+std::int32_t CountMatches(const TDirectoryStore& store, const TSearchCriteria& criteria);

@@ -125,4 +125,58 @@ TEST(FormatTest, CsvAndJsonReadBackAsTsv) {
     EXPECT_EQ(exported.Out, run({"--format", "csv", "--header"}));
 }
 
+// tsv writes a line straight from the record, and each name the way it finds its end; the names
+// it hands to the general writer and the edges of the names file must come out as csv has them.
+TEST(FormatTest, TsvAgreesWithCsvAtTheEdgesOfTheNames) {
+    TTempDir dir;
+    // A name longer than the room tsv sets aside for one, and a name the file ends in.
+    std::string longName, longShown, tailShown;
+    for (int i = 0; i < 300; ++i) {
+        const char* letter = i % 9 == 8 ? " " : i % 2 ? "Ж" : "ё";
+        longName += Cp1251(letter);
+        longShown += letter;
+        if (i >= 290)
+            tailShown += letter;
+    }
+    const std::string names = longName + '\0' + Cp1251("ЯЩИК");  // no NUL after the last
+    const auto lastAt = static_cast<std::int32_t>(longName.size() + 1);
+    struct TCase {
+        std::int32_t offset;
+        std::string shown;
+    };
+    const std::vector<TCase> cases = {
+        {0, longShown},
+        {290, tailShown},
+        {lastAt, "ЯЩИК"},
+        {lastAt + 2, "ИК"},
+        {lastAt - 1, ""},
+        {-7, ""},
+        {static_cast<std::int32_t>(names.size()), ""},
+    };
+    std::vector<TAddressRecord> records;
+    for (const TCase& c : cases)
+        records.push_back(MakeRecord(100, c.offset, "0123456789", 1, 2, 1));
+    WriteBytes(dir.Path() / "Address.dbd", RecordBytes(records));
+    WriteBytes(dir.Path() / "Address.dbn", names);
+    WriteBytes(dir.Path() / "Address.dbs", Cp1251("Ленина ул.") + "\n");
+    std::vector<std::int32_t> order(records.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<std::int32_t>(i);
+    WriteBytes(dir.Path() / "Address.ina", IndexBytes(order));
+    WriteBytes(dir.Path() / "Address.iad", IndexBytes(order));
+
+    const std::vector<std::string> query = {"find", "--dir", dir.Path().string(), "--phone", "0"};
+    const TRun tsvRun = Cli(query);
+    ASSERT_EQ(tsvRun.Exit, 0) << tsvRun.Err;
+    std::vector<std::string> csvQuery = query;
+    csvQuery.insert(csvQuery.end(), {"--format", "csv"});
+    const TRows tsv = FromTsv(tsvRun.Out);
+    EXPECT_EQ(FromCsv(Cli(csvQuery).Out), tsv);
+    ASSERT_EQ(tsv.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(tsv[i][1], cases[i].shown) << "offset " << cases[i].offset;
+        EXPECT_EQ(tsv[i][3], "0123456789");  // a house of all ten bytes, no NUL
+    }
+}
+
 }  // namespace

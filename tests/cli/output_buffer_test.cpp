@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -73,6 +74,39 @@ TEST(OutputBuffer, EveryLengthAndAlignmentOfMixedText) {
             }
     }
     EXPECT_EQ(s.bytes, expected);
+}
+
+// The decoding of a name up to its NUL, the shuffled one and the one a byte at a time, against the
+// core's: every byte value at every place of a word, texts of letters, spaces and dots at every
+// length and alignment, each with a NUL and bytes after it that must not be read as the name's, and
+// limits that fall before the NUL.
+TEST(OutputBuffer, DecodingUpToTheNulAgreesWithTheCore) {
+    using TDecodeToNul = char* (*)(char*, const char*, std::size_t, std::size_t&);
+    const TDecodeToNul ways[] = {&TOutputBuffer::DecodeToNul, &TOutputBuffer::DecodeToNulPortable};
+    std::vector<std::string> texts;
+    for (int b = 1; b < 256; ++b)
+        for (std::size_t at = 0; at < 9; ++at)
+            texts.push_back(std::string(at, '\xC9') + static_cast<char>(b) + "\xCE\xC2.");
+    const std::string letters = "\xC8\xC2\xC0\xCD\xCE\xC2 \xD2.\xCF. \xE0\xFF\xEF\xF0\xA8\xB8 12-\xC0";
+    for (std::size_t from = 0; from < letters.size(); ++from)
+        for (std::size_t n = 0; n + from <= letters.size(); ++n)
+            texts.push_back(letters.substr(from, n));
+    for (const std::string& name : texts)
+        for (const std::string& after :
+             {std::string(), std::string("\0", 1), std::string("\0\x01\x98\t\xC0", 5)})
+            for (TDecodeToNul decode : ways) {
+                const std::string bytes = name + after;
+                const std::size_t nameLength = std::min(name.size(), bytes.find('\0'));
+                for (std::size_t limit = nameLength > 3 ? nameLength - 3 : 0; limit <= bytes.size();
+                     ++limit) {
+                    std::string out(TOutputBuffer::DecodeRoom(limit), '?');
+                    std::size_t length = 99;
+                    char* end = decode(out.data(), bytes.data(), limit, length);
+                    const std::size_t expectedLength = std::min(limit, nameLength);
+                    ASSERT_EQ(length, expectedLength) << limit;
+                    EXPECT_EQ(std::string(out.data(), end), Expected(bytes.substr(0, expectedLength)));
+                }
+            }
 }
 
 TEST(OutputBuffer, LongTextsGoOutWholeInBlocksOfAtMost64KB) {

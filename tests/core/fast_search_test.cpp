@@ -146,6 +146,8 @@ protected:
                 SearchDirectory(store, all[k], choice);
                 found.emplace_back(choice.Items().begin(), choice.Items().end());
                 EXPECT_EQ(found.back(), ByRule(all[k])) << "order " << order << " criteria " << k;
+                EXPECT_EQ(static_cast<std::size_t>(CountMatches(store, all[k])), found.back().size())
+                    << "order " << order << " criteria " << k;
             }
         }
         return found;
