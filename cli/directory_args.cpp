@@ -9,12 +9,6 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-std::string ShownPath(const std::string& dir, std::string_view fileName) {
-    if (dir.empty())
-        return std::string(fileName);
-    return dir + (dir.back() == '/' ? "" : "/") + std::string(fileName);
-}
-
 bool CheckDirArgument(const std::string& dir) {
     if (dir.empty())
         return true;
@@ -31,7 +25,7 @@ bool CheckDirArgument(const std::string& dir) {
 }
 
 std::string OpenErrorMessage(const std::string& dir, std::string_view fileName) {
-    return ExceptionDisplayText(EFOpenError(EscapedText(ShownPath(dir, fileName))).Message());
+    return ExceptionDisplayText(EFOpenError(EscapedText(DataFilePath(dir, fileName))).Message());
 }
 
 bool LoadDirectoryShowingErrors(TDirectoryStore& store, const std::string& dir) {

@@ -8,10 +8,6 @@
 #include <string_view>
 #include <vector>
 
-// The path of a data file as it is opened: the bare name without a folder, else the folder and the
-// name joined with one "/".
-std::string ShownPath(const std::string& dir, std::string_view fileName);
-
 // True when dir is empty (the current directory) or names a folder; else says so on stderr.
 bool CheckDirArgument(const std::string& dir);
 

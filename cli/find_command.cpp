@@ -120,7 +120,7 @@ bool OrderReadable(const TDirectoryStore& store, const std::string& dir, TSearch
     const std::string finding = IndexSizeFinding(name, size, store.RecordCount());
     if (!finding.empty()) {
         // The finding names the file bare, as check reports it; here the user gave the folder.
-        Message(EscapedText(ShownPath(dir, "")) + finding);
+        Message(EscapedText(DataFilePath(dir, "")) + finding);
         return false;
     }
     return true;

@@ -26,7 +26,7 @@ int RunStreets(const std::string& dir, const std::optional<std::string>& text) {
     TStringList streets;
     bool loaded = true;
     try {
-        const std::string path = ShownPath(dir, kStreetsFile);
+        const std::string path = DataFilePath(dir, kStreetsFile);
         streets.LoadFromFile(path, EscapedText(path));
     } catch (const Exception& e) {
         Message(ExceptionDisplayText(e.Message()));
@@ -56,7 +56,7 @@ int RunStreets(const std::string& dir, const std::optional<std::string>& text) {
     }
     if (items.empty())
         Message(text ? "No street contains: " + QuotedInput(*text)
-                     : "No streets in " + EscapedText(ShownPath(dir, kStreetsFile)));
+                     : "No streets in " + EscapedText(DataFilePath(dir, kStreetsFile)));
     if (!loaded)
         return 2;
     return items.empty() ? 1 : 0;

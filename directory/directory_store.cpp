@@ -11,11 +11,6 @@
 
 namespace {
 
-// A data file's name as it is opened, for messages: the bare name in the current folder.
-std::string PathIn(const std::filesystem::path& folder, const char* fileName) {
-    return folder.empty() ? std::string(fileName) : (folder / fileName).string();
-}
-
 // A record number is signed 32-bit, and the grid counts one row more than the records (its title
 // row): a records file beyond that is refused by its count, before any memory is asked for.
 void CheckRecordCount(std::uint64_t records) {
@@ -46,6 +41,10 @@ std::shared_ptr<TBigArray<std::int32_t>> NewOrderTable(const TBigArray<std::int3
 
 }  // namespace
 
+std::string DataFilePath(const std::filesystem::path& folder, std::string_view fileName) {
+    return folder.empty() ? std::string(fileName) : (folder / fileName).string();
+}
+
 void TDirectoryStore::LoadDirectory(const std::filesystem::path& folder) {
     Release();
     // Every file of this load, and every index file read for a sort later, comes from one set.
@@ -65,7 +64,7 @@ void TDirectoryStore::LoadDirectory(const std::filesystem::path& folder) {
 }
 
 void TDirectoryStore::LoadRecords() {
-    const std::string path = PathIn(folder_, kRecordsFile);
+    const std::string path = DataFilePath(folder_, kRecordsFile);
     TFileHandle file(set_.OpenFile(kRecordsFile));
     if (!file.IsOpen())
         throw EFOpenError(path);
@@ -79,7 +78,7 @@ void TDirectoryStore::LoadRecords() {
 }
 
 void TDirectoryStore::LoadNames() {
-    const std::string path = PathIn(folder_, kNamesFile);
+    const std::string path = DataFilePath(folder_, kNamesFile);
     TFileHandle file(set_.OpenFile(kNamesFile));
     if (!file.IsOpen())
         throw EFOpenError(path);
@@ -89,7 +88,7 @@ void TDirectoryStore::LoadNames() {
 
 void TDirectoryStore::LoadStreets() {
     streets_.Clear();
-    streets_.LoadFromFile(TFileHandle(set_.OpenFile(kStreetsFile)), PathIn(folder_, kStreetsFile));
+    streets_.LoadFromFile(TFileHandle(set_.OpenFile(kStreetsFile)), DataFilePath(folder_, kStreetsFile));
 }
 
 void TDirectoryStore::SetOrder(TSearchKind kind) {

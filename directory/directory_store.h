@@ -15,6 +15,10 @@
 #include <string>
 #include <string_view>
 
+// A data file's path as it is opened and named in messages: the bare name in the current folder
+// (an empty folder), else the folder and the name joined.
+std::string DataFilePath(const std::filesystem::path& folder, std::string_view fileName);
+
 // The three orders and the three kinds of search, as the windows number them.
 enum TSearchKind : int { skAddress = 1, skName = 2, skPhone = 3 };
 
