@@ -3,6 +3,7 @@
 #include "output/record_text.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -180,38 +181,80 @@ void PutRow(TOutputBuffer& out, TListFormat format, const TRecordTexts& row) {
 
 namespace {
 
-// The records of a sparse selection or of an order other than the file's lie all over their file,
-// and the names of any selection all over theirs, and a line waits for both. Each record is asked
-// for kRecordAhead lines ahead and its name kNameAhead lines ahead, by when its record has come,
-// while the lines before them are written: the misses of many lines overlap instead of coming one
-// after the other (a listing in the order by name takes a quarter of the time it took).
-class TReadAhead {
+// The names of a listing lie all over their file, and the records of a sparse selection or of an
+// order other than the file's all over theirs, and a line waits for both. Each is asked for well
+// before its line needs it, so that the misses of many lines overlap instead of coming one after
+// the other.
+class TRecordFeed {
 public:
-    TReadAhead(const TDirectoryStore& store, TRecordNumbers records)
+    TRecordFeed(const TDirectoryStore& store, TRecordNumbers records)
         : records_(records), all_(store.Records().data()), names_(store.Names()) {}
 
-    // Inlined early: a function of prefetches alone counts for GCC as one without effects, and
-    // its calls would be dropped.
-    [[gnu::always_inline]] void Before(std::size_t k) const {
+    // Calls put with each record of the selection, in its order.
+    template <class Put>
+    void ForEach(Put&& put) {
         const std::size_t n = records_.size();
-        if (k + kRecordAhead < n) {
-            const char* record = reinterpret_cast<const char*>(all_ + records_[k + kRecordAhead]);
-            __builtin_prefetch(record);
-            __builtin_prefetch(record + sizeof(TAddressRecord) - 1);  // a record may span two lines
+        if (records_.IsFileOrder()) {
+            // The records come in the file's order, which the processor reads ahead by itself.
+            for (std::size_t k = 0; k < n; ++k) {
+                if (k + kNameAhead < n)
+                    AskName(all_[k + kNameAhead]);
+                put(all_[k]);
+            }
+            return;
         }
-        if (k + kNameAhead < n) {
-            const auto offset = static_cast<std::uint32_t>(all_[records_[k + kNameAhead]].NameOffset);
-            if (offset < names_.size())
-                __builtin_prefetch(names_.data() + offset);
+        // Elsewhere the records come a block at a time, copied out of the file ahead of their
+        // lines: while one block is written, the records of the block after the next are asked
+        // for, and those of the next block, come by then, are copied out and their names asked
+        // for. Each asking is one tight loop over a block, so that the misses of its records, each
+        // of which also misses the address translation, overlap; asked for a line at a time
+        // between the lines' own work, they came nearly one after the other (a listing in the order
+        // by address took 1.4 times one in the file order; 1.2 this way).
+        Ask(0);
+        Ask(1);
+        CopyOut(0);
+        for (std::size_t b = 0; b * kBlock < n; ++b) {
+            Ask(b + 2);
+            CopyOut(b + 1);
+            const std::size_t count = std::min(kBlock, n - b * kBlock);
+            const TAddressRecord* block = copies_[b % 2].data();
+            for (std::size_t k = 0; k < count; ++k)
+                put(block[k]);
         }
     }
 
 private:
     static constexpr std::size_t kNameAhead = 16;
-    static constexpr std::size_t kRecordAhead = 48;
+    static constexpr std::size_t kBlock = 64;
+
+    // Inlined: a function of prefetches alone counts for GCC as one without effects, and its calls
+    // would be dropped.
+    [[gnu::always_inline]] void AskName(const TAddressRecord& record) const {
+        const auto offset = static_cast<std::uint32_t>(record.NameOffset);
+        if (offset < names_.size())
+            __builtin_prefetch(names_.data() + offset);
+    }
+    [[gnu::always_inline]] void Ask(std::size_t b) const {
+        const std::size_t end = std::min((b + 1) * kBlock, records_.size());
+        for (std::size_t k = b * kBlock; k < end; ++k) {
+            const char* record = reinterpret_cast<const char*>(all_ + records_[k]);
+            __builtin_prefetch(record);
+            __builtin_prefetch(record + sizeof(TAddressRecord) - 1);  // a record may span two lines
+        }
+    }
+    void CopyOut(std::size_t b) {
+        const std::size_t end = std::min((b + 1) * kBlock, records_.size());
+        TAddressRecord* to = copies_[b % 2].data();
+        for (std::size_t k = b * kBlock; k < end; ++k) {
+            *to = all_[records_[k]];
+            AskName(*to++);
+        }
+    }
+
     TRecordNumbers records_;
     const TAddressRecord* all_;
     std::span<const char> names_;
+    std::array<std::array<TAddressRecord, kBlock>, 2> copies_;
 };
 
 }  // namespace
@@ -221,22 +264,16 @@ bool WriteRows(std::FILE* stream, const TDirectoryStore& store, TRecordNumbers r
     TOutputBuffer out(stream);
     if (header)
         PutHeader(out, format);
-    std::span<const TAddressRecord> all = store.Records();
-    const TReadAhead ahead(store, records);
-    const std::size_t n = records.size();
-    TRecordTexts row;
+    TRecordFeed feed(store, records);
     if (format == TListFormat::Tsv) {
         const TTsvLines lines(store);
-        for (std::size_t k = 0; k < n; ++k) {
-            ahead.Before(k);
-            lines.Put(out, all[static_cast<std::size_t>(records[k])]);
-        }
+        feed.ForEach([&](const TAddressRecord& record) { lines.Put(out, record); });
     } else {
-        for (std::size_t k = 0; k < n; ++k) {
-            ahead.Before(k);
-            row.Make(store, all[static_cast<std::size_t>(records[k])]);
+        TRecordTexts row;
+        feed.ForEach([&](const TAddressRecord& record) {
+            row.Make(store, record);
             PutRow(out, format, row);
-        }
+        });
     }
     out.Flush();
     return out.Good();

@@ -1,12 +1,18 @@
 // find's three formats hold the same six texts: csv read back by a CSV parser and json line by
 // line by a JSON parser, each compared with tsv.
 #include "cli_run.h"
+#include "directory/directory_store.h"
+#include "output/listing.h"
 #include "support/directory_fixture.h"
 
 #include <csv.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -177,6 +183,55 @@ TEST(FormatTest, TsvAgreesWithCsvAtTheEdgesOfTheNames) {
         EXPECT_EQ(tsv[i][1], cases[i].shown) << "offset " << cases[i].offset;
         EXPECT_EQ(tsv[i][3], "0123456789");  // a house of all ten bytes, no NUL
     }
+}
+
+// The listing takes the records of an order other than the file's a block at a time: every
+// position comes out once and in its turn, whatever the length of the selection beside the block.
+TEST(FormatTest, AnyOrderIsListedInItsTurns) {
+    TTempDir dir;
+    constexpr int kEntries = 300;
+    std::vector<TFixtureEntry> entries;
+    for (int i = 0; i < kEntries; ++i)
+        entries.push_back({200000 + i, "NAME" + std::to_string(i % 37), 1, std::to_string(i % 9), 1, 2});
+    std::vector<std::int32_t> order(kEntries);
+    for (int i = 0; i < kEntries; ++i)
+        order[static_cast<std::size_t>(i)] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    WriteDirectory(dir.Path(), entries, {"STREET"}, order, order);
+    TDirectoryStore store;
+    store.LoadDirectory(dir.Path());
+    ASSERT_EQ(store.RecordCount(), kEntries);
+
+    const auto listed = [&](TRecordNumbers records, TListFormat format) {
+        char* text = nullptr;
+        std::size_t size = 0;
+        std::FILE* stream = open_memstream(&text, &size);
+        EXPECT_TRUE(WriteRows(stream, store, records, format, false));
+        std::fclose(stream);
+        std::string result(text, size);
+        std::free(text);
+        return result;
+    };
+    const auto expected = [&](TRecordNumbers records) {
+        std::string lines;
+        for (const std::int32_t r : records) {
+            const TFixtureEntry& e = entries[static_cast<std::size_t>(r)];
+            lines += std::to_string(e.Phone) + "\t" + e.Name + "\tSTREET\t" + e.House + "\t1\t2\n";
+        }
+        return lines;
+    };
+    std::vector<std::int32_t> sparse;  // in the file's order, far apart
+    for (int i = 5; i < kEntries; i += 7)
+        sparse.push_back(i);
+    for (const std::size_t count : {0, 1, 63, 64, 65, 129, 191, 192, 193, kEntries}) {
+        const TRecordNumbers records(std::span<const std::int32_t>(order).first(count));
+        EXPECT_EQ(listed(records, TListFormat::Tsv), expected(records)) << count << " positions";
+        EXPECT_EQ(FromCsv(listed(records, TListFormat::Csv)), FromTsv(expected(records))) << count;
+        const TRecordNumbers fileOrder = TRecordNumbers::FileOrder(count);
+        EXPECT_EQ(listed(fileOrder, TListFormat::Tsv), expected(fileOrder)) << count << " in the file order";
+    }
+    const TRecordNumbers sparseRecords{std::span<const std::int32_t>(sparse)};
+    EXPECT_EQ(listed(sparseRecords, TListFormat::Tsv), expected(sparseRecords));
 }
 
 }  // namespace
