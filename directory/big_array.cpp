@@ -97,11 +97,11 @@ void Unguard(int slot) {
 
 // The file mapped at an address of a whole huge page: where the page cache holds the file in
 // folios of a huge page, the kernel maps each with one entry, and a walk in an order other than the
-// file's then costs a fraction of the misses of the translation cache. Every page is put in place
-// at once: the pages of a file the page cache holds cost a table entry each instead of a fault
-// each. Gives the address, or null.
-void* MapAligned(int handle, std::size_t bytes) {
-    constexpr int kFlags = MAP_PRIVATE | MAP_POPULATE;
+// file's then costs a fraction of the misses of the translation cache. With TPagesIn::AtOnce every
+// page is put in place at once: the pages of a file the page cache holds cost a table entry each
+// instead of a fault each. Gives the address, or null.
+void* MapAligned(int handle, std::size_t bytes, TPagesIn pagesIn) {
+    const int kFlags = MAP_PRIVATE | (pagesIn == TPagesIn::AtOnce ? MAP_POPULATE : 0);
     if (bytes < kHugePage) {
         void* p = ::mmap(nullptr, bytes, PROT_READ, kFlags, handle, 0);
         return p == MAP_FAILED ? nullptr : p;
@@ -143,11 +143,11 @@ TRawPages::TRawPages(std::size_t bytes) {
     bytes_ = bytes;
 }
 
-TRawPages TRawPages::MapFile(int handle, std::size_t bytes) {
+TRawPages TRawPages::MapFile(int handle, std::size_t bytes, TPagesIn pagesIn) {
     TRawPages pages;
     if (handle < 0 || bytes == 0)
         return pages;
-    void* p = MapAligned(handle, bytes);
+    void* p = MapAligned(handle, bytes, pagesIn);
     if (!p)
         return pages;
     const int guard = Guard(p, bytes);

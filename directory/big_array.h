@@ -14,6 +14,10 @@
 #include <type_traits>
 #include <utility>
 
+// How a mapped file's pages come into the program: all of them when it is mapped, or each where it
+// is first read (the kernel then maps the pages the page cache holds around it, 64 KB a fault).
+enum class TPagesIn { AtOnce, OnFirstRead };
+
 class TRawPages {
 public:
     TRawPages() = default;
@@ -27,11 +31,11 @@ public:
     TRawPages(const TRawPages&) = delete;
     TRawPages& operator=(const TRawPages&) = delete;
 
-    // The first bytes of the open regular file handle, mapped read-only with every page in place;
-    // empty when they cannot be mapped (the caller reads them instead). A file cut short while it
+    // The first bytes of the open regular file handle, mapped read-only, its pages in place at once
+    // or as they are first read; empty when they cannot be mapped (the caller reads them instead). A file cut short while it
     // is mapped reads as zero bytes from its new end on, as a read of a file cut short leaves them,
     // instead of ending the program with SIGBUS.
-    static TRawPages MapFile(int handle, std::size_t bytes);
+    static TRawPages MapFile(int handle, std::size_t bytes, TPagesIn pagesIn = TPagesIn::AtOnce);
 
     void* Data() const { return data_; }
     // Keeps the first bytes and gives the whole pages beyond them back to the system (a mapped
@@ -60,9 +64,9 @@ public:
     // The first n elements of the open file handle, read from its start: the file mapped, or read
     // into fresh pages where it cannot be; elements a short file does not reach are zero. Never
     // written through: a mapped array is read-only. Throws EOutOfMemory.
-    static TBigArray FromFile(int handle, std::size_t n) {
+    static TBigArray FromFile(int handle, std::size_t n, TPagesIn pagesIn = TPagesIn::AtOnce) {
         TBigArray array;
-        array.pages_ = TRawPages::MapFile(handle, Checked(n) * sizeof(T));
+        array.pages_ = TRawPages::MapFile(handle, Checked(n) * sizeof(T), pagesIn);
         if (n > 0 && !array.pages_.Data()) {
             array = TBigArray(n);
             ReadPages(handle, array.Data(), n * sizeof(T));
