@@ -32,9 +32,9 @@ public:
     TRawPages& operator=(const TRawPages&) = delete;
 
     // The first bytes of the open regular file handle, mapped read-only, its pages in place at once
-    // or as they are first read; empty when they cannot be mapped (the caller reads them instead). A file cut short while it
-    // is mapped reads as zero bytes from its new end on, as a read of a file cut short leaves them,
-    // instead of ending the program with SIGBUS.
+    // or as they are first read; empty when they cannot be mapped (the caller reads them instead).
+    // A file cut short while it is mapped reads as zero bytes from its new end on, as a read of a
+    // file cut short leaves them, instead of ending the program with SIGBUS.
     static TRawPages MapFile(int handle, std::size_t bytes, TPagesIn pagesIn = TPagesIn::AtOnce);
 
     void* Data() const { return data_; }

@@ -3,8 +3,11 @@
 #include "directory/exceptions.h"
 #include "search/name_scan.h"
 
+#include <algorithm>
 #include <bit>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -26,13 +29,58 @@ private:
     std::vector<std::uint64_t> words_;
 };
 
+// Runs pass over the records in parts, on as many threads as pay, and gives the sum of what the
+// parts give. A pass over the records of a big city is bound by how fast one core reads memory,
+// and a few cores read several times as fast. Each part but the last is a whole number of 64
+// records, so that parts writing a map of a bit a record write words of their own.
+template <class Pass>
+std::size_t InParts(std::span<const TAddressRecord> records, Pass&& pass) {
+    // Below this a pass takes about a millisecond, and a thread's start would eat what it saves.
+    constexpr std::size_t kRecordsAThread = std::size_t{1} << 20;
+    constexpr unsigned kMostThreads = 4;  // past this the memory, not the cores, sets the pace
+    const std::size_t n = records.size();
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto parts =
+        static_cast<unsigned>(std::min<std::size_t>({n / kRecordsAThread, cores, kMostThreads}));
+    if (parts <= 1)
+        return pass(records, std::size_t{0});
+    const std::size_t step = (n / parts + 63) / 64 * 64;
+    std::vector<std::size_t> sums(parts, 0);
+    const auto part = [&](unsigned k) {
+        const std::size_t begin = std::min(n, k * step);
+        const std::size_t end = k + 1 == parts ? n : std::min(n, begin + step);
+        sums[k] = pass(records.subspan(begin, end - begin), begin);
+    };
+    std::vector<std::thread> threads;
+    threads.reserve(parts);
+    unsigned k = 1;  // part 0 is this thread's own
+    for (; k < parts; ++k) {
+        try {
+            threads.emplace_back(part, k);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had
+        }
+    }
+    for (unsigned rest = k; rest < parts; ++rest)
+        part(rest);
+    part(0);
+    for (std::thread& t : threads)
+        t.join();
+    std::size_t sum = 0;
+    for (const std::size_t v : sums)
+        sum += v;
+    return sum;
+}
+
 // Fills the map 64 records at a time from a test of one record, so each word is written once.
 // Gives the number of matches.
 template <class Test>
-std::size_t MatchEach(std::span<const TAddressRecord> records, TMatchMap& map, Test&& test) {
+std::size_t MatchEach(std::span<const TAddressRecord> records, std::size_t first, TMatchMap& map,
+                      const Test& test) {
     const std::size_t n = records.size();
     const TAddressRecord* r = records.data();
     const std::size_t whole = n / 64;
+    const std::size_t word = first / 64;  // a whole number of words: see InParts
     std::size_t count = 0;
     for (std::size_t w = 0; w < whole; ++w, r += 64) {
         std::uint64_t bits = 0;
@@ -41,7 +89,7 @@ std::size_t MatchEach(std::span<const TAddressRecord> records, TMatchMap& map, T
             bits |= static_cast<std::uint64_t>(t) << j;
             count += t;
         }
-        map.Word(w) = bits;
+        map.Word(word + w) = bits;
     }
     if (n % 64) {
         std::uint64_t bits = 0;
@@ -50,14 +98,14 @@ std::size_t MatchEach(std::span<const TAddressRecord> records, TMatchMap& map, T
             bits |= static_cast<std::uint64_t>(t) << j;
             count += t;
         }
-        map.Word(whole) = bits;
+        map.Word(word + whole) = bits;
     }
     return count;
 }
 
 // The number of records that pass the test, with no map: a count needs nothing more.
 template <class Test>
-std::size_t CountEach(std::span<const TAddressRecord> records, Test&& test) {
+std::size_t CountEach(std::span<const TAddressRecord> records, const Test& test) {
     std::size_t count = 0;
     for (const TAddressRecord& r : records)
         count += test(r);
@@ -98,7 +146,11 @@ std::size_t ForEachRecord(const TDirectoryStore& store, const TSearchCriteria& c
 }
 
 std::size_t MatchAll(const TDirectoryStore& store, const TSearchCriteria& c, TMatchMap& map) {
-    return ForEachRecord(store, c, [&](auto&& test) { return MatchEach(store.Records(), map, test); });
+    return ForEachRecord(store, c, [&](const auto& test) {
+        return InParts(store.Records(), [&](std::span<const TAddressRecord> part, std::size_t first) {
+            return MatchEach(part, first, map, test);
+        });
+    });
 }
 
 // The matches in the file order: the record numbers of the set bits, front to back.
@@ -183,8 +235,11 @@ void SearchDirectory(const TDirectoryStore& store, const TSearchCriteria& criter
 std::int32_t CountMatches(const TDirectoryStore& store, const TSearchCriteria& criteria) {
     try {
         if (store.IsFileOrder())
-            return static_cast<std::int32_t>(ForEachRecord(
-                store, criteria, [&](auto&& test) { return CountEach(store.Records(), test); }));
+            return static_cast<std::int32_t>(ForEachRecord(store, criteria, [&](const auto& test) {
+                return InParts(store.Records(), [&](std::span<const TAddressRecord> part, std::size_t) {
+                    return CountEach(part, test);
+                });
+            }));
         // An order from an index file may list a record twice or leave it out: its positions are
         // counted, over the map, as the selection would hold them.
         TMatchMap map(store.Records().size());

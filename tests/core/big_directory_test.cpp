@@ -1,6 +1,7 @@
-// A directory big enough that index files pass through many pieces of the read buffer and the
-// selection walks take their fast paths: every byte and every position must come out as the rule of
-// one record, position by position, gives it, also where a short index file ends inside an entry.
+// A directory big enough that index files pass through many pieces of the read buffer, the
+// selection walks take their fast paths and the records are tested in parts on several threads:
+// every byte and every position must come out as the rule of one record, position by position,
+// gives it, also where a short index file ends inside an entry.
 
 #include "directory/directory_store.h"
 #include "directory/file_io.h"
@@ -65,6 +66,7 @@ TEST(BigDirectory, LoadsOrdersAndSelectsAsTheRuleGivesIt) {
         SearchDirectory(store, c, choice);
         EXPECT_TRUE(std::equal(rule.begin(), rule.end(), choice.Items().begin(), choice.Items().end()))
             << "phone " << phone << " in file order " << store.IsFileOrder();
+        EXPECT_EQ(CountMatches(store, c), static_cast<std::int32_t>(rule.size())) << "phone " << phone;
     };
     expectRule(1);
     expectRule(0);
