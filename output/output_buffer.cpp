@@ -1,5 +1,22 @@
 #include "output/output_buffer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+void TOutputBuffer::GrowPipe(std::FILE* stream) {
+#ifdef F_SETPIPE_SZ
+    const int fd = stream ? ::fileno(stream) : -1;
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode))
+        return;
+    const int size = ::fcntl(fd, F_GETPIPE_SZ);
+    if (size >= 0 && static_cast<std::size_t>(size) < kPipeBytes)
+        ::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(kPipeBytes));  // refused past the system's limit
+#else
+    (void)stream;
+#endif
+}
+
 #if PHONEBOOK_SHUFFLE_DECODE
 
 #include <array>

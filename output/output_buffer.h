@@ -1,7 +1,9 @@
 #pragma once
-// Buffered writing to a stream: a listing of millions of lines goes out in blocks of 64 KB, the
-// size of a pipe's buffer, so a reader at the other end of a pipe takes each block while the next
-// one is made (blocks of a megabyte leave both sides waiting in turn).
+// Buffered writing to a stream: a listing of millions of lines goes out in blocks of 256 KB. A pipe
+// it writes to is first made to hold four blocks, so that the reader at the other end takes one
+// while the next are made: a block larger than the pipe leaves both sides waiting in turn (blocks
+// of a megabyte into the usual pipe of 64 KB took twice as long), and a small block into a large
+// pipe wakes the reader as often as into a small one.
 
 #include "directory/win1251.h"
 #include "output/shown_text.h"
@@ -26,9 +28,12 @@
 
 class TOutputBuffer {
 public:
-    static constexpr std::size_t kCapacity = std::size_t{64} << 10;
+    static constexpr std::size_t kCapacity = std::size_t{256} << 10;
+    static constexpr std::size_t kPipeBytes = 4 * kCapacity;
 
-    explicit TOutputBuffer(std::FILE* stream) : stream_(stream), buffer_(new char[kCapacity]) {}
+    explicit TOutputBuffer(std::FILE* stream) : stream_(stream), buffer_(new char[kCapacity]) {
+        GrowPipe(stream);
+    }
     ~TOutputBuffer() { Flush(); }
     TOutputBuffer(const TOutputBuffer&) = delete;
     TOutputBuffer& operator=(const TOutputBuffer&) = delete;
@@ -202,6 +207,10 @@ private:
         }
         return out;
     }
+
+    // Makes a pipe behind the stream hold kPipeBytes, where the system allows it; any other stream
+    // is left as it is.
+    static void GrowPipe(std::FILE* stream);
 
     void WriteOut() {
         if (used_ > 0)
