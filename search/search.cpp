@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -29,43 +30,67 @@ private:
     std::vector<std::uint64_t> words_;
 };
 
-// Runs pass over the records in parts, on as many threads as pay, and gives the sum of what the
-// parts give. A pass over the records of a big city is bound by how fast one core reads memory,
-// and a few cores read several times as fast. Each part but the last is a whole number of 64
-// records, so that parts writing a map of a bit a record write words of their own.
-template <class Pass>
-std::size_t InParts(std::span<const TAddressRecord> records, Pass&& pass) {
-    // Below this a pass takes about a millisecond, and a thread's start would eat what it saves.
-    constexpr std::size_t kRecordsAThread = std::size_t{1} << 20;
-    constexpr unsigned kMostThreads = 4;  // past this the memory, not the cores, sets the pace
-    const std::size_t n = records.size();
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const auto parts =
-        static_cast<unsigned>(std::min<std::size_t>({n / kRecordsAThread, cores, kMostThreads}));
-    if (parts <= 1)
-        return pass(records, std::size_t{0});
-    const std::size_t step = (n / parts + 63) / 64 * 64;
-    std::vector<std::size_t> sums(parts, 0);
-    const auto part = [&](unsigned k) {
-        const std::size_t begin = std::min(n, k * step);
-        const std::size_t end = k + 1 == parts ? n : std::min(n, begin + step);
-        sums[k] = pass(records.subspan(begin, end - begin), begin);
-    };
-    std::vector<std::thread> threads;
-    threads.reserve(parts);
-    unsigned k = 1;  // part 0 is this thread's own
-    for (; k < parts; ++k) {
-        try {
-            threads.emplace_back(part, k);
-        } catch (const std::system_error&) {
-            break;  // no more threads to be had
-        }
+// A pass over the records of a big city, or over an order of them, is bound by how fast one core
+// reads memory, and a few cores read several times as fast: such a pass is cut into parts, one a
+// thread. Each part but the last is a whole number of 64 entries, so that parts writing a map of a
+// bit an entry write words of their own.
+class TParts {
+public:
+    explicit TParts(std::size_t n) : n_(n) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        count_ = static_cast<unsigned>(
+            std::max<std::size_t>(1, std::min<std::size_t>({n / kEntriesAThread, cores, kMostThreads})));
+        step_ = (n / count_ + 63) / 64 * 64;
     }
-    for (unsigned rest = k; rest < parts; ++rest)
-        part(rest);
-    part(0);
-    for (std::thread& t : threads)
-        t.join();
+
+    unsigned Count() const { return count_; }
+    std::size_t Begin(unsigned k) const { return std::min(n_, k * step_); }
+    std::size_t Size(unsigned k) const {
+        return (k + 1 == count_ ? n_ : std::min(n_, Begin(k) + step_)) - Begin(k);
+    }
+
+    // Calls part(k) for every part, each on a thread of its own but the first, which is this
+    // thread's; a part no thread can be had for is done here too. Returns when all are done.
+    template <class Part>
+    void Run(Part&& part) const {
+        if (count_ == 1) {
+            part(0u);
+            return;
+        }
+        std::vector<std::thread> threads;
+        threads.reserve(count_);
+        unsigned k = 1;
+        for (; k < count_; ++k) {
+            try {
+                threads.emplace_back(part, k);
+            } catch (const std::system_error&) {
+                break;  // no more threads to be had
+            }
+        }
+        for (unsigned rest = k; rest < count_; ++rest)
+            part(rest);
+        part(0u);
+        for (std::thread& t : threads)
+            t.join();
+    }
+
+private:
+    // Below this a pass takes about a millisecond, and a thread's start would eat what it saves.
+    static constexpr std::size_t kEntriesAThread = std::size_t{1} << 20;
+    static constexpr unsigned kMostThreads = 4;  // past this the memory, not the cores, sets the pace
+    std::size_t n_;
+    unsigned count_ = 1;
+    std::size_t step_ = 0;
+};
+
+// The sum of what pass gives for each part of the entries, given the part and the number of its
+// first entry.
+template <class T, class Pass>
+std::size_t InParts(std::span<const T> entries, Pass&& pass) {
+    const TParts parts(entries.size());
+    std::vector<std::size_t> sums(parts.Count(), 0);
+    parts.Run(
+        [&](unsigned k) { sums[k] = pass(entries.subspan(parts.Begin(k), parts.Size(k)), parts.Begin(k)); });
     std::size_t sum = 0;
     for (const std::size_t v : sums)
         sum += v;
@@ -80,7 +105,7 @@ std::size_t MatchEach(std::span<const TAddressRecord> records, std::size_t first
     const std::size_t n = records.size();
     const TAddressRecord* r = records.data();
     const std::size_t whole = n / 64;
-    const std::size_t word = first / 64;  // a whole number of words: see InParts
+    const std::size_t word = first / 64;  // a whole number of words: see TParts
     std::size_t count = 0;
     for (std::size_t w = 0; w < whole; ++w, r += 64) {
         std::uint64_t bits = 0;
@@ -173,17 +198,40 @@ TBigArray<std::int32_t> CollectInFileOrder(const TMatchMap& map, std::size_t mat
     return items;
 }
 
+// The matches of one part of an order, written from to on; gives their number. Where the matches
+// lie in few words of the map (busy false), the summary turns most positions away, and its test is
+// nearly always the same, so it costs no mispredictions; elsewhere every position writes its record
+// number and only a match moves on, so the walk has no branch to mispredict.
+std::size_t CollectPart(std::span<const std::int32_t> order, const TMatchMap& map,
+                        const std::vector<std::uint64_t>& summary, bool busy, std::int32_t* to) {
+    std::size_t k = 0;
+    if (!busy) {
+        for (std::int32_t r : order) {
+            const auto w = static_cast<std::size_t>(r) >> 6;
+            if ((summary[w >> 6] >> (w & 63)) & 1 && map.Test(static_cast<std::size_t>(r)))
+                to[k++] = r;
+        }
+    } else {
+        for (std::int32_t r : order) {
+            to[k] = r;
+            k += map.Test(static_cast<std::size_t>(r));
+        }
+    }
+    return k;
+}
+
 // The matches in an order read from an index file, position by position. Such an order, from a
 // short or broken file, may hold a record twice, so the count is that of the positions, known only
 // at the end of the walk: the array is taken at its most, one entry a position, and cut to the
-// count; its pages beyond the matches are never touched.
+// count. The order is walked in parts, each writing its matches from its own first position on,
+// and the parts' matches are then moved up behind each other; the pages beyond them are given
+// back, and those no match reached are never touched.
 TBigArray<std::int32_t> CollectInOrder(std::span<const std::int32_t> order, const TMatchMap& map,
                                        std::size_t matches) {
     if (matches == 0)
         return TBigArray<std::int32_t>(0);  // no record matched: no position can
     TBigArray<std::int32_t> items(order.size());
     std::int32_t* out = items.Data();
-    std::size_t k = 0;
     // A bit a word of the map, set when the word holds a match: a summary small enough to stay in
     // the nearest cache while the order streams past.
     std::vector<std::uint64_t> summary((map.Words() + 63) / 64);
@@ -193,21 +241,17 @@ TBigArray<std::int32_t> CollectInOrder(std::span<const std::int32_t> order, cons
         summary[w >> 6] |= static_cast<std::uint64_t>(busy) << (w & 63);
         busyWords += busy;
     }
-    if (busyWords < map.Words() / 16) {
-        // Matches in few words of the map: the summary turns most positions away, and its test
-        // is nearly always the same, so it costs no mispredictions.
-        for (std::int32_t r : order) {
-            const auto w = static_cast<std::size_t>(r) >> 6;
-            if ((summary[w >> 6] >> (w & 63)) & 1 && map.Test(static_cast<std::size_t>(r)))
-                out[k++] = r;
-        }
-    } else {
-        // Every position writes its record number and only a match moves on, so the walk has no
-        // branch to mispredict.
-        for (std::int32_t r : order) {
-            out[k] = r;
-            k += map.Test(static_cast<std::size_t>(r));
-        }
+    const bool busy = busyWords >= map.Words() / 16;
+    const TParts parts(order.size());
+    std::vector<std::size_t> found(parts.Count(), 0);
+    parts.Run([&](unsigned p) {
+        found[p] = CollectPart(order.subspan(parts.Begin(p), parts.Size(p)), map, summary, busy,
+                               out + parts.Begin(p));
+    });
+    std::size_t k = found[0];
+    for (unsigned p = 1; p < parts.Count(); ++p) {
+        std::memmove(out + k, out + parts.Begin(p), found[p] * sizeof(std::int32_t));
+        k += found[p];
     }
     items.Shrink(k);
     return items;
@@ -245,10 +289,13 @@ std::int32_t CountMatches(const TDirectoryStore& store, const TSearchCriteria& c
         TMatchMap map(store.Records().size());
         if (MatchAll(store, criteria, map) == 0)
             return 0;
-        std::size_t count = 0;
-        for (std::int32_t r : store.Order())
-            count += map.Test(static_cast<std::size_t>(r));
-        return static_cast<std::int32_t>(count);
+        return static_cast<std::int32_t>(
+            InParts(store.Order().Table(), [&map](std::span<const std::int32_t> part, std::size_t) {
+                std::size_t count = 0;
+                for (std::int32_t r : part)
+                    count += map.Test(static_cast<std::size_t>(r));
+                return count;
+            }));
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     }

@@ -109,12 +109,12 @@ TEST(OutputBuffer, DecodingUpToTheNulAgreesWithTheCore) {
             }
 }
 
-TEST(OutputBuffer, LongTextsGoOutWholeInBlocksOfAtMost64KB) {
+TEST(OutputBuffer, LongTextsGoOutWholeInBlocksOfAtMostTheBuffer) {
     // Texts longer than the buffer, decoded and plain, between short ones.
     std::string cyrillic(300'000, '\xDF');
     for (std::size_t i = 0; i < cyrillic.size(); i += 7)
         cyrillic[i] = ' ';
-    const std::string plain(200'000, 'a');
+    const std::string plain(600'000, 'a');
     TRecordingStream s;
     {
         TOutputBuffer out(s.file);

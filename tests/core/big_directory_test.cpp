@@ -22,7 +22,7 @@ TEST(BigDirectory, LoadsOrdersAndSelectsAsTheRuleGivesIt) {
     std::vector<TAddressRecord> list(static_cast<std::size_t>(n));
     for (std::int32_t i = 0; i < n; ++i)
         list[static_cast<std::size_t>(i)] =
-            MakeRecord(i % 3 == 0 ? 1 : 2, i % 5, std::to_string(i % 100), static_cast<std::int16_t>(i), 0,
+            MakeRecord(i % 100000 == 17 ? 3 : i % 3 == 0 ? 1 : 2, i % 5, std::to_string(i % 100), static_cast<std::int16_t>(i), 0,
                        static_cast<std::int16_t>(i % 7));
     const std::string records = RecordBytes(list);
     TTempDir dir;
@@ -52,7 +52,7 @@ TEST(BigDirectory, LoadsOrdersAndSelectsAsTheRuleGivesIt) {
         const std::int32_t expected = i < entries && ina[i] >= 0 ? ina[i] : static_cast<std::int32_t>(i);
         ASSERT_EQ(order[i], expected) << i;
     }
-    // A third of the records, and all of them, in this order (which lists some records twice) and
+    // A few records far apart, a third of the records, and all of them, in this order (which lists some records twice) and
     // in the file order.
     auto expectRule = [&store](std::int32_t phone) {
         TSearchCriteria c;
@@ -68,12 +68,12 @@ TEST(BigDirectory, LoadsOrdersAndSelectsAsTheRuleGivesIt) {
             << "phone " << phone << " in file order " << store.IsFileOrder();
         EXPECT_EQ(CountMatches(store, c), static_cast<std::int32_t>(rule.size())) << "phone " << phone;
     };
-    expectRule(1);
-    expectRule(0);
+    for (const std::int32_t phone : {3, 1, 0})
+        expectRule(phone);
     store.SetOrder(skAddress);
     EXPECT_TRUE(store.IsFileOrder());
-    expectRule(1);
-    expectRule(0);
+    for (const std::int32_t phone : {3, 1, 0})
+        expectRule(phone);
     store.SetOrder(skName);
     store.SetOrder(skPhone);
     EXPECT_TRUE(store.IsFileOrder());
