@@ -148,9 +148,9 @@ int RunFind(const TFindOptions& o) {
         }
         // A count needs no selection.
         if (o.Count)
-            count = CountMatches(store, criteria);
+            count = CountMatches(store, criteria, TSearchThreads::Several);
         else
-            SearchDirectory(store, criteria, choice);
+            SearchDirectory(store, criteria, choice, TSearchThreads::Several);
     } catch (const Exception& e) {
         // A phone or apartment that is not an integer, or no memory for the order or the result.
         Message(ExceptionDisplayText(ShownConvertError(e.Message())));

@@ -31,13 +31,14 @@ private:
 };
 
 // A pass over the records of a big city, or over an order of them, is bound by how fast one core
-// reads memory, and a few cores read several times as fast: such a pass is cut into parts, one a
-// thread. Each part but the last is a whole number of 64 entries, so that parts writing a map of a
-// bit an entry write words of their own.
+// reads memory, and a few cores read several times as fast: where the caller allows threads, such
+// a pass is cut into parts, one a thread. Each part but the last is a whole number of 64 entries, so that
+// parts writing a map of a bit an entry write words of their own.
 class TParts {
 public:
-    explicit TParts(std::size_t n) : n_(n) {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    TParts(std::size_t n, TSearchThreads threads) : n_(n) {
+        const unsigned cores =
+            threads == TSearchThreads::One ? 1u : std::max(1u, std::thread::hardware_concurrency());
         count_ = static_cast<unsigned>(
             std::max<std::size_t>(1, std::min<std::size_t>({n / kEntriesAThread, cores, kMostThreads})));
         step_ = (n / count_ + 63) / 64 * 64;
@@ -86,8 +87,8 @@ private:
 // The sum of what pass gives for each part of the entries, given the part and the number of its
 // first entry.
 template <class T, class Pass>
-std::size_t InParts(std::span<const T> entries, Pass&& pass) {
-    const TParts parts(entries.size());
+std::size_t InParts(std::span<const T> entries, TSearchThreads threads, Pass&& pass) {
+    const TParts parts(entries.size(), threads);
     std::vector<std::size_t> sums(parts.Count(), 0);
     parts.Run(
         [&](unsigned k) { sums[k] = pass(entries.subspan(parts.Begin(k), parts.Size(k)), parts.Begin(k)); });
@@ -170,11 +171,13 @@ std::size_t ForEachRecord(const TDirectoryStore& store, const TSearchCriteria& c
     return each([&](const TAddressRecord& r) { return RecordMatches(c, r, names); });
 }
 
-std::size_t MatchAll(const TDirectoryStore& store, const TSearchCriteria& c, TMatchMap& map) {
+std::size_t MatchAll(const TDirectoryStore& store, const TSearchCriteria& c, TMatchMap& map,
+                     TSearchThreads threads) {
     return ForEachRecord(store, c, [&](const auto& test) {
-        return InParts(store.Records(), [&](std::span<const TAddressRecord> part, std::size_t first) {
-            return MatchEach(part, first, map, test);
-        });
+        return InParts(store.Records(), threads,
+                       [&](std::span<const TAddressRecord> part, std::size_t first) {
+                           return MatchEach(part, first, map, test);
+                       });
     });
 }
 
@@ -227,7 +230,7 @@ std::size_t CollectPart(std::span<const std::int32_t> order, const TMatchMap& ma
 // and the parts' matches are then moved up behind each other; the pages beyond them are given
 // back, and those no match reached are never touched.
 TBigArray<std::int32_t> CollectInOrder(std::span<const std::int32_t> order, const TMatchMap& map,
-                                       std::size_t matches) {
+                                       std::size_t matches, TSearchThreads threads) {
     if (matches == 0)
         return TBigArray<std::int32_t>(0);  // no record matched: no position can
     TBigArray<std::int32_t> items(order.size());
@@ -242,7 +245,7 @@ TBigArray<std::int32_t> CollectInOrder(std::span<const std::int32_t> order, cons
         busyWords += busy;
     }
     const bool busy = busyWords >= map.Words() / 16;
-    const TParts parts(order.size());
+    const TParts parts(order.size(), threads);
     std::vector<std::size_t> found(parts.Count(), 0);
     parts.Run([&](unsigned p) {
         found[p] = CollectPart(order.subspan(parts.Begin(p), parts.Size(p)), map, summary, busy,
@@ -259,10 +262,11 @@ TBigArray<std::int32_t> CollectInOrder(std::span<const std::int32_t> order, cons
 
 }  // namespace
 
-void SearchDirectory(const TDirectoryStore& store, const TSearchCriteria& criteria, TChoice& choice) {
+void SearchDirectory(const TDirectoryStore& store, const TSearchCriteria& criteria, TChoice& choice,
+                     TSearchThreads threads) {
     try {
         TMatchMap map(store.Records().size());
-        const std::size_t matches = MatchAll(store, criteria, map);
+        const std::size_t matches = MatchAll(store, criteria, map, threads);
         // Every record matching means every position does: the order itself is the selection.
         if (matches == store.Records().size() && store.IsFileOrder())
             choice.AssignFileOrder(store.RecordCount());  // front to back: no array
@@ -270,27 +274,28 @@ void SearchDirectory(const TDirectoryStore& store, const TSearchCriteria& criter
             choice.AssignOrder(store.OrderTable());
         else
             choice.Assign(store.IsFileOrder() ? CollectInFileOrder(map, matches)
-                                              : CollectInOrder(store.Order().Table(), map, matches));
+                                              : CollectInOrder(store.Order().Table(), map, matches, threads));
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     }
 }
 
-std::int32_t CountMatches(const TDirectoryStore& store, const TSearchCriteria& criteria) {
+std::int32_t CountMatches(const TDirectoryStore& store, const TSearchCriteria& criteria,
+                          TSearchThreads threads) {
     try {
         if (store.IsFileOrder())
             return static_cast<std::int32_t>(ForEachRecord(store, criteria, [&](const auto& test) {
-                return InParts(store.Records(), [&](std::span<const TAddressRecord> part, std::size_t) {
-                    return CountEach(part, test);
-                });
+                return InParts(
+                    store.Records(), threads,
+                    [&](std::span<const TAddressRecord> part, std::size_t) { return CountEach(part, test); });
             }));
         // An order from an index file may list a record twice or leave it out: its positions are
         // counted, over the map, as the selection would hold them.
         TMatchMap map(store.Records().size());
-        if (MatchAll(store, criteria, map) == 0)
+        if (MatchAll(store, criteria, map, threads) == 0)
             return 0;
         return static_cast<std::int32_t>(
-            InParts(store.Order().Table(), [&map](std::span<const std::int32_t> part, std::size_t) {
+            InParts(store.Order().Table(), threads, [&map](std::span<const std::int32_t> part, std::size_t) {
                 std::size_t count = 0;
                 for (std::int32_t r : part)
                     count += map.Test(static_cast<std::size_t>(r));

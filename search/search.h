@@ -6,11 +6,18 @@
 #include "search/choice.h"
 #include "search/criteria.h"
 
+// The threads a search may use. The browser searches on its one thread; the command line, a process
+// with nothing else to do, lets a pass over the records of a city of millions of lines go on a few
+// threads at once, each reading a part of them.
+enum class TSearchThreads { One, Several };
+
 // Replaces choice with the record numbers of the positions of the store's current order whose
 // record matches, in order. Leaves choice as it was and raises EOutOfMemory when memory for the
 // result cannot be had.
-void SearchDirectory(const TDirectoryStore& store, const TSearchCriteria& criteria, TChoice& choice);
+void SearchDirectory(const TDirectoryStore& store, const TSearchCriteria& criteria, TChoice& choice,
+                     TSearchThreads threads = TSearchThreads::One);
 
 // The number of positions SearchDirectory would select, without the selection: in the file order
 // without even the map of the matches. Raises EOutOfMemory as SearchDirectory does.
-std::int32_t CountMatches(const TDirectoryStore& store, const TSearchCriteria& criteria);
+std::int32_t CountMatches(const TDirectoryStore& store, const TSearchCriteria& criteria,
+                          TSearchThreads threads = TSearchThreads::One);

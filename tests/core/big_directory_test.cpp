@@ -52,8 +52,8 @@ TEST(BigDirectory, LoadsOrdersAndSelectsAsTheRuleGivesIt) {
         const std::int32_t expected = i < entries && ina[i] >= 0 ? ina[i] : static_cast<std::int32_t>(i);
         ASSERT_EQ(order[i], expected) << i;
     }
-    // A few records far apart, a third of the records, and all of them, in this order (which lists some records twice) and
-    // in the file order.
+    // A few records far apart, a third of the records, and all of them, in this order (which lists
+    // some records twice) and in the file order, on one thread and in parts on several.
     auto expectRule = [&store](std::int32_t phone) {
         TSearchCriteria c;
         c.Kind = skPhone;
@@ -62,11 +62,15 @@ TEST(BigDirectory, LoadsOrdersAndSelectsAsTheRuleGivesIt) {
         for (std::int32_t i = 0; i < store.RecordCount(); ++i)
             if (RecordMatches(c, store.OrderedRecords(i), store.Names()))
                 rule.push_back(store.Order()[static_cast<std::size_t>(i)]);
-        TChoice choice;
-        SearchDirectory(store, c, choice);
-        EXPECT_TRUE(std::equal(rule.begin(), rule.end(), choice.Items().begin(), choice.Items().end()))
-            << "phone " << phone << " in file order " << store.IsFileOrder();
-        EXPECT_EQ(CountMatches(store, c), static_cast<std::int32_t>(rule.size())) << "phone " << phone;
+        for (const TSearchThreads threads : {TSearchThreads::One, TSearchThreads::Several}) {
+            TChoice choice;
+            SearchDirectory(store, c, choice, threads);
+            EXPECT_TRUE(std::equal(rule.begin(), rule.end(), choice.Items().begin(), choice.Items().end()))
+                << "phone " << phone << " in file order " << store.IsFileOrder() << " threads "
+                << static_cast<int>(threads);
+            EXPECT_EQ(CountMatches(store, c, threads), static_cast<std::int32_t>(rule.size()))
+                << "phone " << phone << " threads " << static_cast<int>(threads);
+        }
     };
     for (const std::int32_t phone : {3, 1, 0})
         expectRule(phone);
