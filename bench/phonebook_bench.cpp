@@ -204,9 +204,10 @@ int Run(const std::map<std::string, std::string>& o) {
             gSink = found;
         });
     };
-    auto search = [&](const TSearchCriteria& c, std::int32_t* count = nullptr) {
+    auto search = [&](const TSearchCriteria& c, std::int32_t* count = nullptr,
+                      TSearchThreads threads = TSearchThreads::One) {
         TChoice choice;
-        double t = TimeMs([&] { SearchDirectory(store, c, choice); });
+        double t = TimeMs([&] { SearchDirectory(store, c, choice, threads); });
         if (count)
             *count = choice.GetCount();
         return t;
@@ -244,6 +245,16 @@ int Run(const std::map<std::string, std::string>& o) {
         k.fileOrderMs = s;
         Print({std::string(k.what) + ", file order (" + std::to_string(count) + " found)", s, k.limitName, l,
                k.target});
+    }
+    // The command line's searches: the passes over the records in parts on a few threads.
+    for (TKind& k : kinds) {
+        if (k.c == &all)
+            continue;  // takes every record without a pass
+        auto [s, l] = Pair(
+            repeat, [&] { return search(*k.c, nullptr, TSearchThreads::Several); },
+            [&] { return search(*k.c); });
+        Print({std::string(k.what) + ", file order, in parts on several threads", s, "the same on one thread",
+               l, ""});
     }
     for (TSearchKind order : {skName, skAddress}) {
         store.SetOrder(order);
