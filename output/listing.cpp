@@ -209,7 +209,7 @@ public:
         // for. Each asking is one tight loop over a block, so that the misses of its records, each
         // of which also misses the address translation, overlap; asked for a line at a time
         // between the lines' own work, they came nearly one after the other (a listing in the order
-        // by address took 1.4 times one in the file order; 1.2 this way).
+        // by address took 1.4 times one in the file order; 1.2 to 1.3 this way).
         Ask(0);
         Ask(1);
         CopyOut(0);

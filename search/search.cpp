@@ -32,8 +32,8 @@ private:
 
 // A pass over the records of a big city, or over an order of them, is bound by how fast one core
 // reads memory, and a few cores read several times as fast: where the caller allows threads, such
-// a pass is cut into parts, one a thread. Each part but the last is a whole number of 64 entries, so that
-// parts writing a map of a bit an entry write words of their own.
+// a pass is cut into parts, one a thread. Each part but the last is a whole number of 64 entries,
+// so that parts writing a map of a bit an entry write words of their own.
 class TParts {
 public:
     TParts(std::size_t n, TSearchThreads threads) : n_(n) {
