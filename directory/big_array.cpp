@@ -101,9 +101,9 @@ void Unguard(int slot) {
 // page is put in place at once: the pages of a file the page cache holds cost a table entry each
 // instead of a fault each. Gives the address, or null.
 void* MapAligned(int handle, std::size_t bytes, TPagesIn pagesIn) {
-    const int kFlags = MAP_PRIVATE | (pagesIn == TPagesIn::AtOnce ? MAP_POPULATE : 0);
+    const int flags = MAP_PRIVATE | (pagesIn == TPagesIn::AtOnce ? MAP_POPULATE : 0);
     if (bytes < kHugePage) {
-        void* p = ::mmap(nullptr, bytes, PROT_READ, kFlags, handle, 0);
+        void* p = ::mmap(nullptr, bytes, PROT_READ, flags, handle, 0);
         return p == MAP_FAILED ? nullptr : p;
     }
     // A reservation a huge page longer, the file mapped over it from its first aligned address,
@@ -114,7 +114,7 @@ void* MapAligned(int handle, std::size_t bytes, TPagesIn pagesIn) {
         return nullptr;
     const auto begin = reinterpret_cast<std::uintptr_t>(room);
     const std::uintptr_t aligned = (begin + kHugePage - 1) & ~(std::uintptr_t{kHugePage} - 1);
-    void* p = ::mmap(reinterpret_cast<void*>(aligned), bytes, PROT_READ, kFlags | MAP_FIXED, handle, 0);
+    void* p = ::mmap(reinterpret_cast<void*>(aligned), bytes, PROT_READ, flags | MAP_FIXED, handle, 0);
     if (p == MAP_FAILED) {
         ::munmap(room, reserved);
         return nullptr;
