@@ -100,8 +100,9 @@ TEST_F(StoreTest, IndexFileFailuresKeepWhatTheFileDoesNotReplace) {
     }
     // A missing index file leaves the current order exactly as it was, without a message.
     WriteBytes(dir / "Address.ina", IndexBytes({4, 3, 2, 1, 0}));
-    store.SetOrder(skName);
     std::filesystem::remove(dir / "Address.iad");
+    ASSERT_EQ(Load(), "");
+    store.SetOrder(skName);
     store.SetOrder(skAddress);
     EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{4, 3, 2, 1, 0}));
     ExpectConsistent();
@@ -257,11 +258,49 @@ TEST(StoreSets, ASortReadsTheSetTheLoadReadAndTheSetStaysLockedUntilRelease) {
     EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{2, 1, 0}));
     EXPECT_FALSE(lockable(sets / "set.second"));
 
-    // A name that is not build's link (replaced by hand) is read by path, as ever.
+    // A name replaced by hand with a file of its own: the sorts go on reading the file the load
+    // opened, and the next load reads the new one by its path.
     std::filesystem::remove(dir / kNameIndexFile);
     WriteBytes(dir / kNameIndexFile, IndexBytes({1, 0, 2}));
     store.SetOrder(skName);
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{2, 1, 0}));
+    store.LoadDirectory(dir.Path());
+    store.SetOrder(skName);
     EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{1, 0, 2}));
+}
+
+// A plain folder: each sort reads the index file the load opened, from its start. A file written
+// over in place is read anew; a name that now shows another file (a removed and replaced one, or a
+// build's link) does not change what the sort reads. A file that was missing at the load is read
+// only while the folder still shows the records the load read.
+TEST_F(StoreTest, APlainFolderSortsByTheFilesTheLoadOpened) {
+    std::filesystem::remove(dir / kAddressIndexFile);
+    ASSERT_EQ(Load(), "");
+    WriteBytes(dir / kNameIndexFile, IndexBytes({0, 1, 2, 4, 3}));  // the same file, new bytes
+    store.SetOrder(skName);
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{0, 1, 2, 4, 3}));
+
+    std::filesystem::remove(dir / kNameIndexFile);
+    WriteBytes(dir / kNameIndexFile, IndexBytes({3, 3, 3, 3, 3}));
+    store.SetOrder(skPhone);
+    store.SetOrder(skName);
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{0, 1, 2, 4, 3}));
+
+    WriteBytes(dir / kAddressIndexFile, IndexBytes({4, 4, 4, 4, 4}));  // made after the load
+    store.SetOrder(skAddress);
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{4, 4, 4, 4, 4}));
+
+    const std::string records = ReadBytes(dir / kRecordsFile);
+    std::filesystem::remove(dir / kRecordsFile);
+    WriteBytes(dir / kRecordsFile, records);  // another edition's records under the name
+    std::filesystem::remove(dir / kAddressIndexFile);
+    store.SetOrder(skPhone);
+    ASSERT_EQ(Load(), "");
+    std::filesystem::remove(dir / kRecordsFile);
+    WriteBytes(dir / kRecordsFile, records);
+    WriteBytes(dir / kAddressIndexFile, IndexBytes({2, 2, 2, 2, 2}));
+    store.SetOrder(skAddress);
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
 }
 
 TEST(StoreInvariants, BrokenReferencesReadAsEmptyOrStayInsideTheData) {
