@@ -35,7 +35,10 @@ void PutCsvField(TOutputBuffer& out, std::string_view bytes) {
 }  // namespace
 
 void PutHeader(TOutputBuffer& out, TListFormat format) {
-    out.Put(HeaderLine(format == TListFormat::Csv ? ',' : '\t'));
+    const TListFormatTraits& traits = Traits(format);
+    if (!traits.Header)
+        return;
+    out.Put(HeaderLine(traits.Separator));
     out.Put('\n');
 }
 
