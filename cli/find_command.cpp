@@ -12,7 +12,7 @@
 #include "search/choice.h"
 #include "search/criteria.h"
 #include "search/search.h"
-#include "search/typed_text.h"
+#include "directory/typed_text.h"
 
 #include <CLI/CLI.hpp>
 

@@ -4,7 +4,7 @@
 #include "format/record_layout.h"
 #include "output/quoted_input.h"
 #include "output/shown_text.h"
-#include "search/typed_text.h"
+#include "directory/typed_text.h"
 
 #include <csv.h>
 
