@@ -1,6 +1,6 @@
 // build on the shapes a person's own list comes in: each either builds (and find lists what it
 // holds) or is refused in a few lines that say the way out, with nothing written.
-#include "cli_run.h"
+#include "support/cli_run.h"
 #include "support/directory_fixture.h"
 
 #include <gtest/gtest.h>
