@@ -1,9 +1,10 @@
 // build: the file order by phone number, the alphabetical street list, the names in order of first
 // use, the round trip through export, the CSV's other dialects, and the five files replaced whole.
-#include "cli_run.h"
 #include "directory/directory_store.h"
 #include "directory/win1251.h"
+#include "output/record_text.h"
 #include "producer/csv_directory.h"
+#include "support/cli_run.h"
 #include "support/directory_fixture.h"
 
 #include <gtest/gtest.h>
@@ -782,6 +783,90 @@ TEST(BuildProgressTest, ShownOnATerminalOnceABuildRunsLong) {
     for (std::size_t at; (at = shown.find("\x1b[K")) != std::string::npos;)
         shown.erase(at, 3);
     EXPECT_EQ(shown.find_first_of("\x1b\x07"), std::string::npos) << shown;
+}
+
+}  // namespace
+
+// The first round of build: what it writes is what the store loads and find searches, and a
+// refusal names its line and writes nothing.
+namespace {
+
+TEST(BuildTest, WritesWhatTheStoreLoadsAndFindSearches) {
+    TTempDir dir;
+    WriteBytes(dir / "city.csv", "phone,name,street,house,kvart,index\n"
+                                 "12-34-56,\"Иванов, Иван И.\",Ленина ул.,33-а,5,14\n"
+                                 "654321,\"Ёжиков \"\"младший\"\"\",\"Мира пр-т\",2,,\n"
+                                 "\n"
+                                 "22-22-22,Ежов А.А.,Ленина ул.,10,3,-14\n"
+                                 "33-33-33,\"Иванов, Иван И.\",\"Ленина ул.\",33,1,14\n"
+                                 "44-44-44,Евдокимова Е.,Ленина ул.,2,3,14\n");
+    TRun r = Cli({"build", "--out", (dir / "out").string(), (dir / "city.csv").string()});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+
+    TDirectoryStore store;
+    store.LoadDirectory(dir / "out");
+    ASSERT_EQ(store.RecordCount(), 5);
+    ASSERT_EQ(store.Streets().Count(), 2);  // in alphabetical order
+    EXPECT_EQ(store.Streets()[0], Cp1251("Ленина ул."));
+    EXPECT_EQ(store.Streets()[1], Cp1251("Мира пр-т"));
+    // The file order is the order by phone number: 123456, 222222, 333333, 444444, 654321.
+    const TAddressRecord& first = store.Records()[0];
+    EXPECT_EQ(RecordCellText(store, first, 0), "123456");
+    EXPECT_EQ(RecordCellText(store, first, 1), Cp1251("ИВАНОВ, ИВАН И."));
+    EXPECT_EQ(RecordCellText(store, first, 3), Cp1251("33-А"));
+    EXPECT_EQ(store.Records()[4].Kvart, 0);
+    EXPECT_EQ(store.NameOf(store.Records()[4]), Cp1251("ЁЖИКОВ \"МЛАДШИЙ\""));
+    EXPECT_EQ(store.Records()[1].PostIndex, -14);
+    EXPECT_EQ(store.Records()[2].NameOffset, first.NameOffset);  // one name, one offset
+
+    r = Cli({"find", "--dir", (dir / "out").string(), "--street", "Ленина ул.", "--house", "33-а"});
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out, "123456\tИВАНОВ, ИВАН И.\tЛенина ул.\t33-А\t5\t14\n");
+    // Ё weighs as Е (ЁЖИКОВ between ЕВДОКИМОВА and ЕЖОВ, not before А); equal names by record number.
+    r = Cli({"find", "--dir", (dir / "out").string(), "--order", "name", "--phone", "0"});
+    EXPECT_EQ(Phones(r.Out), (std::vector<std::string>{"444444", "654321", "222222", "123456", "333333"}));
+    // Streets by name, then houses in natural order: 2, 10, 33, 33-А.
+    r = Cli({"find", "--dir", (dir / "out").string(), "--order", "address", "--phone", "0"});
+    EXPECT_EQ(Phones(r.Out), (std::vector<std::string>{"444444", "222222", "333333", "123456", "654321"}));
+    EXPECT_EQ(Cli({"check", (dir / "out").string()}).Exit, 0);
+}
+
+TEST(BuildTest, RefusesWithLineNumbersAndWritesNothing) {
+    TTempDir dir;
+    const std::string csv = (dir / "bad.csv").string();
+    WriteBytes(csv,
+               "phone,name,street,house,kvart,index\n"
+               "12-34-56,Иванов И.И.,Ленина ул.,1,1,1\r\n"
+               "12-3x-56,Петров П.П.,Ленина ул.,1,1,1\r\n"        // 3: not a number
+               "\"654321\",\"Сидоров\n С.С.\",Мира пр-т,1,1,1\n"  // 4-5: a good line across two
+               "111111,日本,Ленина ул.,1,1,1\n"                   // 6: not Windows-1251
+               "111111,А,Ленина ул.,1234567890,1,1\n"             // 7: house over 9 bytes
+               "111111,А,Ленина ул.,1,32768,1\n"                  // 8: apartment outside 16 bits
+               "111111,А,Ленина ул.,1,1,-32769\n"                 // 9: index outside 16 bits
+               "111111,А,Ленина ул.,1,1\n"                        // 10: five fields
+               "111111,А,\"Лен\"ина,1,1,1\n");                    // 11: broken quoting
+    // An earlier directory in the folder stays exactly as it was.
+    fs::create_directories(dir / "out");
+    WriteDirectory(dir / "out", {{1, "A", 1, "1", 1, 1}}, {"S"}, std::vector<std::int32_t>{0},
+                   std::vector<std::int32_t>{0});
+    const std::string before = ReadBytes(dir / "out" / "Address.dbd");
+
+    TRun r = Cli({"build", "--out", (dir / "out").string(), csv});
+    EXPECT_EQ(r.Exit, 1);
+    for (int line : {3, 6, 7, 8, 9, 10, 11})
+        EXPECT_NE(r.Err.find(csv + ":" + std::to_string(line) + ":"), std::string::npos) << line << "\n"
+                                                                                         << r.Err;
+    for (int line : {2, 4, 5})
+        EXPECT_EQ(r.Err.find(csv + ":" + std::to_string(line) + ":"), std::string::npos) << line;
+    EXPECT_EQ(ReadBytes(dir / "out" / "Address.dbd"), before);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "out"))
+        ++files;
+    EXPECT_EQ(files, 5u);  // no temporary file left behind
+
+    r = Cli({"build", "--out", (dir / "new").string(), csv});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_FALSE(fs::exists(dir / "new"));
 }
 
 }  // namespace
