@@ -222,8 +222,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             refuse = ::mkfifo(name.c_str(), 0600) == 0 || refuse;
     }
 
-    // Readers that hold the folder through the build.
+    // Readers that hold the folder through the build. A name order the load found is the one every
+    // sort reads after; one missing at the load may appear later, from the same set.
     std::vector<TReader> readers(pick(8, 3));
+    std::error_code missing;
+    const bool nameOrderThere = fs::exists(fs::symlink_status(out / kNameIndexFile, missing));
     for (TReader& r : readers) {
         try {
             r.Store->LoadDirectory(out);
@@ -262,7 +265,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(
             records.size() == seen[i].size() &&
             (records.empty() || std::memcmp(records.data(), seen[i].data(), records.size_bytes()) == 0));
-        FUZZ_CHECK(NameOrder(*readers[i].Store) == readers[i].NameOrder);
+        if (nameOrderThere)
+            FUZZ_CHECK(NameOrder(*readers[i].Store) == readers[i].NameOrder);
     }
     FUZZ_CHECK(SetsIn(sets) <= 1 + readers.size());
 
