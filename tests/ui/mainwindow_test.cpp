@@ -346,7 +346,7 @@ private slots:
             QStringList keys;
         } menus[] = {{"Сортировка", {"Ctrl+F3", "Ctrl+F4", "Ctrl+F5"}}, {"Поиск", {"F3", "F4", "F5"}}};
         for (int m = 0; m < 2; ++m) {
-            QCOMPARE(bar[m]->text(), QString::fromUtf8(menus[m].title));
+            QCOMPARE(bar[m]->iconText(), QString::fromUtf8(menus[m].title));
             QVERIFY(bar[m]->menu());
             const QList<QAction*> sub = bar[m]->menu()->actions();
             QCOMPARE(sub.size(), 3);
@@ -355,7 +355,7 @@ private slots:
                 QCOMPARE(sub[i]->shortcut(), QKeySequence(menus[m].keys[i]));
             }
         }
-        QCOMPARE(bar[2]->text(), QStringLiteral("Выход"));
+        QCOMPARE(bar[2]->iconText(), QStringLiteral("Выход"));
         QVERIFY(!bar[2]->menu());
         QVERIFY(bar[2]->shortcut().isEmpty());
 
@@ -714,24 +714,29 @@ private slots:
         auto checkTitles = [&] {
             QCOMPARE(table->columnCount(), 6);
             for (int c = 0; c < 6; ++c) {
+                QCOMPARE(grid->child(c)->role(), QAccessible::ColumnHeader);
+                QCOMPARE(grid->child(c)->text(QAccessible::Name), kTitles[c]);
+                QCOMPARE(table->columnDescription(c), kTitles[c]);
+                if (table->rowCount() == 0)
+                    continue;
                 const QList<QAccessibleInterface*> headers =
                     table->cellAt(0, c)->tableCellInterface()->columnHeaderCells();
-                QCOMPARE(headers.size(), 1);
-                QCOMPARE(headers.front()->role(), QAccessible::ColumnHeader);
-                QCOMPARE(headers.front()->text(QAccessible::Name), kTitles[c]);
-                QCOMPARE(table->columnDescription(c), kTitles[c]);
+                QCOMPARE(headers, QList<QAccessibleInterface*>{grid->child(c)});
             }
         };
-        // Before a search the titles are the one ordinary row, and the current one.
+        // Before a search the titles alone: a table of no rows under its six headers.
         checkTitles();
-        QCOMPARE(table->rowCount(), 1);
-        QCOMPARE(table->cellAt(0, 1)->text(QAccessible::Name), kTitles[1]);
-        QCOMPARE(table->selectedRows(), QList<int>{0});
+        QCOMPARE(table->rowCount(), 0);
+        QCOMPARE(grid->childCount(), 6);
+        QVERIFY(!table->cellAt(0, 1));
+        QVERIFY(table->selectedRows().isEmpty());
 
         QVERIFY(ListAll());
         checkTitles();
         QCOMPARE(table->rowCount(), kRecords);
-        QCOMPARE(grid->childCount(), 6 * (kRecords + 1));
+        // The children are the headers and the rows in view; the table reaches every row.
+        const int inView = (view->viewport()->height() + 17) / 18;
+        QCOMPARE(grid->childCount(), 6 * (1 + std::min(inView, kRecords)));
         const TDirectoryGrid& cells = Form1->Grid();
         for (const auto& [row, column] :
              {std::pair{0, 0}, {kOrdinary, 1}, {kOrdinary + 1, 2}, {kRecords - 1, 5}}) {
@@ -740,7 +745,10 @@ private slots:
             QCOMPARE(cell->text(QAccessible::Name), cells.CellText(column, row + 1));
             QCOMPARE(cell->tableCellInterface()->rowIndex(), row);
             QCOMPARE(cell->tableCellInterface()->columnIndex(), column);
-            QCOMPARE(grid->child(grid->indexOfChild(cell)), cell);
+            if (row < inView)
+                QCOMPARE(grid->child(grid->indexOfChild(cell)), cell);
+            else
+                QCOMPARE(grid->indexOfChild(cell), -1);
             QCOMPARE(cell->parent(), grid);
         }
         QVERIFY(!table->cellAt(kRecords, 0));
@@ -981,9 +989,9 @@ private slots:
         QAction* row = MenuItem(menu, "CopyRowAction");
         QAction* list = MenuItem(menu, "CopyListAction");
         QVERIFY(row && list);
-        QCOMPARE(row->text(), QStringLiteral("Копировать строку"));
+        QCOMPARE(row->iconText(), QStringLiteral("Копировать строку"));
         QCOMPARE(row->shortcut(), QKeySequence(QKeySequence::Copy));
-        QCOMPARE(list->text(), QStringLiteral("Копировать список"));
+        QCOMPARE(list->iconText(), QStringLiteral("Копировать список"));
         QVERIFY(list->isEnabled());
         row->trigger();
         menu->close();
@@ -1076,7 +1084,7 @@ private slots:
         menu = OpenRowMenu(1);
         QVERIFY(menu);
         QVERIFY(!list->isEnabled());
-        QVERIFY2(list->text().startsWith(QStringLiteral("Копировать список")), qPrintable(list->text()));
+        QVERIFY2(list->iconText().startsWith(QStringLiteral("Копировать список")), qPrintable(list->text()));
         QVERIFY2(list->text().contains(QLocale(QLocale::Russian).toString(TForm1::kCopyListLimit + 1)),
                  qPrintable(list->text()));
         QVERIFY(list->text().contains(QStringLiteral("phonebook-cli export")));
