@@ -284,9 +284,13 @@ void TForm1::RunSearch() {
 #endif
     ui_->Table1->RowsReplaced();
     if (count == 0) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Не найдено"),
-                        QStringLiteral("Записей с такими данными не найдено"), QMessageBox::Ok, this);
-        box.exec();
+        // Kept between searches: once it closes, a screen reader is told that its button lost the
+        // focus, and that button must still be there to be asked.
+        if (!notFoundBox_)
+            notFoundBox_ =
+                new QMessageBox(QMessageBox::Information, QStringLiteral("Не найдено"),
+                                QStringLiteral("Записей с такими данными не найдено"), QMessageBox::Ok, this);
+        notFoundBox_->exec();
     }
     grid_->Repaint();
 }

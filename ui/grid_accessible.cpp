@@ -102,7 +102,7 @@ public:
     }
 
     void* interface_cast(QAccessible::InterfaceType t) override {
-        if (t == QAccessible::TableCellInterface && row_ != kHeaderRow)
+        if (t == QAccessible::TableCellInterface)
             return static_cast<QAccessibleTableCellInterface*>(this);
         return nullptr;
     }
@@ -200,8 +200,13 @@ public:
     QAccessibleInterface* caption() const override { return nullptr; }
     QAccessibleInterface* summary() const override { return nullptr; }
     QAccessibleInterface* cellAt(int row, int column) const override {
-        return row >= 0 && row < rowCount() && column >= 0 && column < kColumnCount ? Cell(row, column)
-                                                                                    : nullptr;
+        if (column < 0 || column >= kColumnCount)
+            return nullptr;
+        // The bridge finds a column's header through the cell of row 0; with no rows, that is
+        // the header itself.
+        if (row == 0 && rowCount() == 0)
+            return Header(column);
+        return row >= 0 && row < rowCount() ? Cell(row, column) : nullptr;
     }
     int selectedCellCount() const override { return CurrentTableRow() >= 0 ? kColumnCount : 0; }
     QList<QAccessibleInterface*> selectedCells() const override {

@@ -728,7 +728,9 @@ private slots:
         checkTitles();
         QCOMPARE(table->rowCount(), 0);
         QCOMPARE(grid->childCount(), 6);
-        QVERIFY(!table->cellAt(0, 1));
+        // The bridge asks row 0 for a column's header: with no rows it is the header.
+        QCOMPARE(table->cellAt(0, 1), grid->child(1));
+        QVERIFY(!table->cellAt(1, 1));
         QVERIFY(table->selectedRows().isEmpty());
 
         QVERIFY(ListAll());
