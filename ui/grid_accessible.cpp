@@ -28,6 +28,8 @@ int TableRowCount(const TGridView* view) {
 class TGridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
 public:
     static constexpr int kHeaderRow = -1;
+    // The row and column of the cell that stands for any place outside the table.
+    static constexpr int kOutside = -2;
 
     TGridCellAccessible(TGridView* view, int row, int column) : view_(view), row_(row), column_(column) {}
     TGridView* View() const { return view_; }
@@ -137,6 +139,8 @@ public:
         for (const QAccessible::Id id : headers_)
             if (id)
                 QAccessible::deleteAccessibleInterface(id);
+        if (outside_)
+            QAccessible::deleteAccessibleInterface(outside_);
     }
 
     TGridView* View() const { return static_cast<TGridView*>(widget()); }
@@ -199,14 +203,15 @@ public:
     // QAccessibleTableInterface
     QAccessibleInterface* caption() const override { return nullptr; }
     QAccessibleInterface* summary() const override { return nullptr; }
+    // Never null: the bridge asks a cell of any row and column a reader names, unchecked, and
+    // one outside the table is the empty cell. It finds a column's header through the cell of
+    // row 0; with no rows, that is the header itself.
     QAccessibleInterface* cellAt(int row, int column) const override {
         if (column < 0 || column >= kColumnCount)
-            return nullptr;
-        // The bridge finds a column's header through the cell of row 0; with no rows, that is
-        // the header itself.
+            return Outside();
         if (row == 0 && rowCount() == 0)
             return Header(column);
-        return row >= 0 && row < rowCount() ? Cell(row, column) : nullptr;
+        return row >= 0 && row < rowCount() ? Cell(row, column) : Outside();
     }
     int selectedCellCount() const override { return CurrentTableRow() >= 0 ? kColumnCount : 0; }
     QList<QAccessibleInterface*> selectedCells() const override {
@@ -260,6 +265,15 @@ public:
         return header;
     }
 
+    QAccessibleInterface* Outside() const {
+        if (outside_)
+            return QAccessible::accessibleInterface(outside_);
+        auto* cell =
+            new TGridCellAccessible(View(), TGridCellAccessible::kOutside, TGridCellAccessible::kOutside);
+        outside_ = QAccessible::registerAccessibleInterface(cell);
+        return cell;
+    }
+
     QAccessibleInterface* Cell(int row, int column) const {
         const qint64 key = static_cast<qint64>(row) * kColumnCount + column;
         if (const QAccessible::Id id = cells_.value(key))
@@ -293,11 +307,12 @@ private:
     mutable QHash<qint64, QAccessible::Id> cells_;
     QHash<qint64, QAccessible::Id> retired_;
     mutable std::array<QAccessible::Id, kColumnCount> headers_{};
+    mutable QAccessible::Id outside_ = 0;
 };
 
 QList<QAccessibleInterface*> TGridCellAccessible::columnHeaderCells() const {
     QAccessibleInterface* table = parent();
-    if (!table || !table->tableInterface())
+    if (!table || !table->tableInterface() || column_ < 0 || column_ >= kColumnCount)
         return {};
     return {static_cast<TGridAccessible*>(table->tableInterface())->Header(column_)};
 }

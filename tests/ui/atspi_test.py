@@ -674,6 +674,11 @@ def inner(args):
         cells = table.queryTable()
         texts = [cells.getAccessibleAt(BIG_RECORDS - 1, c).name for c in range(6)]
         check(texts == last, "the last of %d rows reads %r, not %r" % (BIG_RECORDS, texts, last))
+        # Questions about a row past the end, which the bridge hands on unchecked, leave the browser running.
+        check(not cells.isSelected(BIG_RECORDS, 0), "a row past the end is selected")
+        check(cells.getRowHeader(BIG_RECORDS) is None, "a row past the end has a header")
+        check(cells.getColumnExtentAt(BIG_RECORDS, 6) == 1, "a cell past the end spans otherwise")
+        check(browser.poll() is None, "the browser ended (%s) on questions about a row past the end" % browser.poll())
     except AssertionError as error:
         failures.append(str(error))
         print("FAIL: %s" % error, flush=True)

@@ -730,7 +730,7 @@ private slots:
         QCOMPARE(grid->childCount(), 6);
         // The bridge asks row 0 for a column's header: with no rows it is the header.
         QCOMPARE(table->cellAt(0, 1), grid->child(1));
-        QVERIFY(!table->cellAt(1, 1));
+        QVERIFY(table->cellAt(1, 1)->text(QAccessible::Name).isEmpty());
         QVERIFY(table->selectedRows().isEmpty());
 
         QVERIFY(ListAll());
@@ -753,8 +753,14 @@ private slots:
                 QCOMPARE(grid->indexOfChild(cell), -1);
             QCOMPARE(cell->parent(), grid);
         }
-        QVERIFY(!table->cellAt(kRecords, 0));
-        QVERIFY(!table->cellAt(0, 6));
+        // Outside the table, the one empty cell, which no child is.
+        for (QAccessibleInterface* outside :
+             {table->cellAt(kRecords, 0), table->cellAt(0, 6), table->cellAt(-1, 0)}) {
+            QVERIFY(outside && outside->text(QAccessible::Name).isEmpty());
+            QVERIFY(!outside->tableCellInterface()->isSelected() && outside->state().invisible);
+            QCOMPARE(grid->indexOfChild(outside), -1);
+            QCOMPARE(outside, table->cellAt(kRecords, 0));
+        }
         // A point on the screen names the cell under it.
         QAccessibleInterface* second = table->cellAt(1, 1);
         QCOMPARE(grid->childAt(second->rect().center().x(), second->rect().center().y()), second);
