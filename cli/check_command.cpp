@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -51,7 +52,7 @@ bool OpenAll(const TDirectorySet& set, const std::string& dir) {
     for (const char* name : kDataFiles) {
         TFileHandle file(set.OpenFile(name));
         if (!file.IsOpen()) {
-            Message(OpenErrorMessage(dir, name));
+            Message(OpenErrorMessage(dir, name, errno));
             opened = false;
         }
     }

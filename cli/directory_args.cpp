@@ -24,8 +24,8 @@ bool CheckDirArgument(const std::string& dir) {
     return true;
 }
 
-std::string OpenErrorMessage(const std::string& dir, std::string_view fileName) {
-    return ExceptionDisplayText(EFOpenError(EscapedText(DataFilePath(dir, fileName))).Message());
+std::string OpenErrorMessage(const std::string& dir, std::string_view fileName, int error) {
+    return ExceptionDisplayText(EFOpenError(EscapedText(DataFilePath(dir, fileName)), error).Message());
 }
 
 bool LoadDirectoryShowingErrors(TDirectoryStore& store, const std::string& dir) {
@@ -34,7 +34,7 @@ bool LoadDirectoryShowingErrors(TDirectoryStore& store, const std::string& dir) 
         return true;
     } catch (const EFOpenError& e) {
         // The store names the file as it opened it, with the folder: quoted for the terminal here.
-        Message(OpenErrorMessage({}, e.FileName()));
+        Message(OpenErrorMessage({}, e.FileName(), e.Error()));
     } catch (const Exception& e) {
         ShowError(e);
     }

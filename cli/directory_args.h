@@ -11,8 +11,9 @@
 // True when dir is empty (the current directory) or names a folder; else says so on stderr.
 bool CheckDirArgument(const std::string& dir);
 
-// The message of a file of dir that could not be opened, naming it as opened.
-std::string OpenErrorMessage(const std::string& dir, std::string_view fileName);
+// The message of a file of dir that could not be opened, naming it as opened, with the reason
+// when error is a lack of descriptors or memory (see EFOpenError).
+std::string OpenErrorMessage(const std::string& dir, std::string_view fileName, int error = 0);
 
 // Loads the directory of dir; every error goes to stderr naming the path as opened. True when all
 // three files loaded; what loaded stays usable either way.

@@ -112,9 +112,10 @@ bool OrderReadable(const TDirectoryStore& store, const std::string& dir, TSearch
         return true;
     const char* name = kind == skName ? kNameIndexFile : kAddressIndexFile;
     TFileHandle file(store.Set().OpenFile(name));
+    const int openError = file.IsOpen() ? 0 : errno;
     const std::int64_t size = file.Size();
     if (!file.IsOpen() || size < 0) {
-        Message(OpenErrorMessage(dir, name));
+        Message(OpenErrorMessage(dir, name, openError));
         return false;
     }
     const std::string finding = IndexSizeFinding(name, size, store.RecordCount());

@@ -23,7 +23,7 @@ void Say(std::string_view text) { WriteLine(stdout, text); }
 void ShowError(const Exception& e) {
     // A file's name came from outside: quoted, so that a line break in it cannot make two lines.
     if (const auto* open = dynamic_cast<const EFOpenError*>(&e))
-        Message(ExceptionDisplayText(EFOpenError(EscapedText(open->FileName())).Message()));
+        Message(ExceptionDisplayText(EFOpenError(EscapedText(open->FileName()), open->Error()).Message()));
     else
         Message(ExceptionDisplayText(e.Message()));
 }

@@ -4,6 +4,7 @@
 #include "directory/file_io.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -67,7 +68,7 @@ void TDirectoryStore::LoadRecords() {
     const std::string path = DataFilePath(folder_, kRecordsFile);
     TFileHandle file(set_.OpenFile(kRecordsFile));
     if (!file.IsOpen())
-        throw EFOpenError(path);
+        throw EFOpenError(path, errno);
     const std::uint64_t n = static_cast<std::uint64_t>(SizeOf(file, path)) / sizeof(TAddressRecord);
     CheckRecordCount(n);
 
@@ -81,7 +82,7 @@ void TDirectoryStore::LoadNames() {
     const std::string path = DataFilePath(folder_, kNamesFile);
     TFileHandle file(set_.OpenFile(kNamesFile));
     if (!file.IsOpen())
-        throw EFOpenError(path);
+        throw EFOpenError(path, errno);
     // A file shorter than its size said leaves zero bytes, which read as empty names. Its pages come
     // in as they are read: a search by phone or by address reads no name, and a listing or the
     // grid reads the names of its lines only; a scan of every name takes a fault for each 64 KB,
