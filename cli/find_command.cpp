@@ -179,10 +179,8 @@ int RunFind(const TFindOptions& o) {
         count = choice.GetCount();
         written = WriteRows(stdout, store, choice.Items(), o.Format, o.Header);
     }
-    if (!written) {
-        Message(std::string("Cannot write the list: ") + std::strerror(errno));
+    if (!written && OutputFailed("the list", errno))
         return 2;
-    }
     if (count == 0)
         Message("Записей с такими данными не найдено");
     if (!loaded)
