@@ -490,7 +490,7 @@ int Whole(const std::map<std::string, std::string>& o) {
         sqlNeedle += ch == '\'' ? std::string("''") : std::string(1, ch);
     const TCommand count = {{cli, "find", "--dir", dir, "--count", "--name", needle}, TOutput::Keep};
     // The same count by a plain program on one thread, the text in the names' own bytes.
-    const std::optional<std::string> needleBytes = Utf8ToWin1251(needle, true);
+    const std::optional<std::string> needleBytes = Utf8ToWin1251(needle, TLetters::Capitals);
     if (!needleBytes)
         throw std::runtime_error("the needle is not a text the names can hold");
     const TCommand countFloor = {{Need(o, "floor"), (fs::path(dir) / kRecordsFile).string(),
