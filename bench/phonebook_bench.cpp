@@ -158,7 +158,8 @@ int Run(const std::map<std::string, std::string>& o) {
     std::string needle = o.count("needle") ? Utf8ToWin1251(o.at("needle")).value() : NeedleOf(store);
 
     std::printf("%zu lines; Address.dbd %.1f MB, Address.dbn %.1f MB; name text \"%s\"; %d runs each\n\n", n,
-                recordBytes / 1e6, nameBytes / 1e6, Win1251ToUtf8(needle).c_str(), repeat);
+                static_cast<double>(recordBytes) / 1e6, static_cast<double>(nameBytes) / 1e6,
+                Win1251ToUtf8(needle).c_str(), repeat);
     PrintHeader();
 
     TWarmReader warm(recordBytes + nameBytes);
