@@ -198,8 +198,11 @@ TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& error
             auto known = nameOffsets.find(name);
             if (known == nameOffsets.end()) {
                 if (image.Names.size() + name.size() + 1 > static_cast<std::size_t>(INT32_MAX)) {
-                    errors.push_back({e.Line, "the names outgrow the 2 GiB a name offset can reach", 1,
-                                      TCsvReason::NamesTooLarge, {}});
+                    errors.push_back({e.Line,
+                                      "the names outgrow the 2 GiB a name offset can reach",
+                                      1,
+                                      TCsvReason::NamesTooLarge,
+                                      {}});
                     continue;
                 }
                 known = nameOffsets.emplace(name, static_cast<std::int32_t>(image.Names.size())).first;
