@@ -56,6 +56,9 @@ int RunBuild(const TBuildOptions& o) {
         (o.Csv.Options.Delimiter == 0 && csv.Header.Delimiter != ','))
         Message(shownName + ": read as " + EncodingName(file.Encoding) + ", separated by " +
                 DelimiterName(csv.Header.Delimiter));
+    if (file.Utf8Throughout)
+        Message(shownName + ": read as Windows-1251 as asked, though it is UTF-8 throughout: leave out "
+                            "--encoding to read it as UTF-8");
     if (!csv.Header.Ignored.empty()) {
         std::string names;
         for (const std::string& name : csv.Header.Ignored)
@@ -68,12 +71,27 @@ int RunBuild(const TBuildOptions& o) {
             Message(line);
         return 1;
     }
+    if (csv.Header.Line > 1)
+        Message(
+            shownName + ": the header is line " + std::to_string(csv.Header.Line) + "; the " +
+            (csv.Header.Line == 2 ? std::string("line") : std::to_string(csv.Header.Line - 1) + " lines") +
+            " above it skipped");
     if (const std::string absent = AbsentColumns(csv.Header); !absent.empty())
         Message(shownName + ": " + absent);
     if (csv.ShortenedIndexes > 0)
         Message(shownName + ": " + std::to_string(csv.ShortenedIndexes) +
                 " index(es) shortened to their last " + std::to_string(o.Csv.Options.IndexDigits) +
                 " digit(s)");
+    if (csv.BlankRows > 0)
+        Message(shownName + ": " + std::to_string(csv.BlankRows) +
+                " line(s) of nothing but delimiters and blanks skipped");
+    if (!image.Streets.empty() && image.Streets.back().empty()) {
+        const auto none = static_cast<std::int16_t>(image.Streets.size());
+        const auto count = std::count_if(image.Records.begin(), image.Records.end(),
+                                         [none](const TAddressRecord& r) { return r.Street == none; });
+        Message(shownName + ": " + std::to_string(count) +
+                " record(s) with no street, under the empty last line of the street list");
+    }
     if (csv.ShortenedPhones > 0)
         Message(shownName + ": " + std::to_string(csv.ShortenedPhones) +
                 " phone(s) shortened to their last " + std::to_string(o.Csv.Options.PhoneDigits) + " digits");
@@ -112,13 +130,19 @@ void AddBuildCommand(CLI::App& app, TRunCommand& run) {
             "CHAR"));
     build
         ->add_option("--encoding", *encoding,
-                     "Encoding of the CSV (default: utf-8 when the whole file is UTF-8, else cp1251)")
-        ->check(CLI::IsMember({"utf-8", "cp1251"}));
+                     "Encoding of the CSV (default: utf-16 after its byte-order mark, utf-8 when the file "
+                     "is UTF-8, else cp1251)")
+        ->check(CLI::IsMember({"utf-8", "cp1251", "utf-16"}));
     build
         ->add_option("--index-digits", options->Csv.Options.IndexDigits,
                      "Keep the last N digits of a longer index (a six-digit postal code does not fit the "
                      "file format)")
         ->check(CLI::Range(1, 4));
+    build
+        ->add_option("--header-line", options->Csv.Options.HeaderLine,
+                     "The line that names the columns, the lines above it skipped (default: the first, "
+                     "or the first of the first 10 that names the phone, the name and the street)")
+        ->check(CLI::Range(1, 1000));
     build
         ->add_option("--phone-digits", options->Csv.Options.PhoneDigits,
                      "Keep the last N digits of a longer phone, such as 7 of +7 (343) 371-23-45 (a "
@@ -132,7 +156,9 @@ void AddBuildCommand(CLI::App& app, TRunCommand& run) {
     build->callback([options, delimiter, encoding, &run] {
         options->Csv.Options.Delimiter = delimiter->empty() ? '\0' : (*delimiter)[0];
         if (!encoding->empty())
-            options->Csv.Encoding = *encoding == "cp1251" ? TCsvEncoding::Cp1251 : TCsvEncoding::Utf8;
+            options->Csv.Encoding = *encoding == "cp1251"   ? TCsvEncoding::Cp1251
+                                    : *encoding == "utf-16" ? TCsvEncoding::Utf16
+                                                            : TCsvEncoding::Utf8;
         run = [options] { return RunBuild(*options); };
     });
 }

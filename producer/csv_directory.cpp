@@ -147,6 +147,9 @@ std::vector<std::string> SplitHeader(std::string_view line, char delimiter) {
 
 constexpr char kDelimiters[] = {',', ';', '\t'};
 
+// The lines among which the header is looked for when the first one is none.
+constexpr std::size_t kHeaderSearchLines = 10;
+
 // The columns of kColumnNames a record cannot be stored without: the phone, the name, the street.
 constexpr int kRequiredColumns = 3;
 
@@ -426,14 +429,22 @@ public:
 
     void Feed(std::string_view text) {
         if (started_) {
-            FeedLines(text);
+            if (!crOnly_) {
+                FeedLines(text);
+                return;
+            }
+            std::string lines(text);
+            std::replace(lines.begin(), lines.end(), '\r', '\n');
+            FeedLines(lines);
             return;
         }
-        // The byte-order mark, and the header line that chooses the delimiter, may come in pieces:
-        // the text is held until they are here.
-        const std::size_t searched = held_.size();
+        // The byte-order mark, the lines among which the header is looked for, and the line ends
+        // they show may come in pieces: the text is held until they are here.
         held_.append(text);
-        if (held_.size() < 3 || (delimiter_ == 0 && held_.find('\n', searched) == std::string::npos))
+        heldLineFeeds_ += std::count(text.begin(), text.end(), '\n');
+        heldReturns_ += std::count(text.begin(), text.end(), '\r');
+        const std::int64_t wanted = std::max<std::int64_t>(kHeaderSearchLines, options_.HeaderLine) + 1;
+        if (heldLineFeeds_ < wanted && heldReturns_ < wanted)
             return;
         Start();
     }
@@ -446,9 +457,9 @@ public:
             lineOpen_ = false;
         }
         if (csv_fini(&parser_, OnField, OnRecord, this) != 0)
-            Fail(recordStart_, TCsvReason::Unclosed, "a quoted field is never closed");
+            Fail(recordStart_, TCsvReason::Unclosed, "a quoted field is never closed: the file ends inside it");
         if (!headerSeen_)
-            Fail(1, TCsvReason::Header,
+            Fail(headerLine_, TCsvReason::Header,
                  "the header line is missing: the first line names the columns, such as " + HeaderLine());
     }
 
@@ -565,15 +576,55 @@ private:
     void Start() {
         started_ = true;
         std::string held = std::move(held_);
+        // Line ends of CR alone (an old Mac's, some exports'): each CR is a line's end.
+        crOnly_ = heldLineFeeds_ == 0 && heldReturns_ > 0;
+        if (crOnly_)
+            std::replace(held.begin(), held.end(), '\r', '\n');
         std::string_view text = held;
         if (text.starts_with("\xEF\xBB\xBF"))
             text.remove_prefix(3);
-        if (delimiter_ == 0)
-            delimiter_ = ChooseDelimiter(text.substr(0, text.find('\n')));
+        FindHeader(text);
         out_.Header.Delimiter = delimiter_;
         plainLines_ = delimiter_ != '"' && delimiter_ != '\r' && delimiter_ != '\n';
         Restart();
         FeedLines(text);
+    }
+
+    // The header is the line asked for, else the first line, else the first of the first lines that
+    // names the three columns a record needs (a title or a date above it skipped); the delimiter
+    // is the one asked for, else the one that splits that line into the most known names.
+    void FindHeader(std::string_view text) {
+        std::vector<std::string_view> lines;
+        for (std::size_t pos = 0; pos <= text.size() && lines.size() < kHeaderSearchLines;) {
+            std::size_t end = std::min(text.find('\n', pos), text.size());
+            std::string_view line = text.substr(pos, end - pos);
+            if (line.ends_with('\r'))
+                line.remove_suffix(1);
+            lines.push_back(line);
+            pos = end + 1;
+        }
+        auto delimiterOf = [&](std::string_view line) {
+            return delimiter_ != 0 ? delimiter_ : ChooseDelimiter(line);
+        };
+        auto namesRecord = [&](std::string_view line) {
+            std::array<bool, kRequiredColumns> named{};
+            for (const std::string& f : SplitHeader(line, delimiterOf(line)))
+                if (const int c = CsvColumn(f); c != kNoColumn && c < kRequiredColumns)
+                    named[static_cast<std::size_t>(c)] = true;
+            return std::all_of(named.begin(), named.end(), [](bool n) { return n; });
+        };
+        headerLine_ = options_.HeaderLine > 0 ? options_.HeaderLine : 1;
+        if (options_.HeaderLine == 0 && !lines.empty() && !namesRecord(lines[0]))
+            for (std::size_t i = 1; i < lines.size(); ++i)
+                if (namesRecord(lines[i])) {
+                    headerLine_ = static_cast<std::int64_t>(i) + 1;
+                    break;
+                }
+        out_.Header.Line = headerLine_;
+        if (delimiter_ == 0) {
+            const auto at = static_cast<std::size_t>(headerLine_ - 1);
+            delimiter_ = ChooseDelimiter(at < lines.size() ? lines[at] : std::string_view());
+        }
     }
 
     void Restart() {
@@ -587,6 +638,8 @@ private:
 
     void Fail(std::int64_t line, TCsvReason reason, std::string message, int column = kNoColumn,
               std::string_view example = {}) {
+        if (!headerSeen_ && line < headerLine_)
+            return;  // the lines above the header are no part of the list
         out_.Errors.push_back({line, std::move(message), column, reason,
                                example.empty() ? std::string() : QuotedInput(example)});
     }
@@ -706,11 +759,19 @@ private:
     void Record(const std::vector<std::string_view>& fields) {
         const std::int64_t line = recordStart_;
         if (!headerSeen_) {
-            Header(fields, line);
+            if (line >= headerLine_)
+                Header(fields, line);
             return;
         }
         if (headerRefused_)
             return;
+        // A row of nothing but delimiters and blanks, as a spreadsheet leaves below its records.
+        if (std::all_of(fields.begin(), fields.end(), [](std::string_view f) {
+                return f.find_first_not_of(" \t") == std::string_view::npos;
+            })) {
+            ++out_.BlankRows;
+            return;
+        }
         if (fields.size() != headerFields_) {
             Fail(line, TCsvReason::FieldCount,
                  std::to_string(headerFields_) + " fields expected, as in the header line, " +
@@ -820,9 +881,12 @@ private:
     char delimiter_;        // 0 until the header line has chosen it
     bool started_ = false;  // the text held until then has gone to the parser
     std::string held_;
-    bool lineOpen_ = false;    // a line begun and not yet ended by its LF
-    bool skipping_ = false;    // the rest of a line whose quoting broke
-    bool plainLines_ = false;  // the delimiter leaves a line without quotes to ParsePlain
+    std::int64_t heldLineFeeds_ = 0, heldReturns_ = 0;
+    bool crOnly_ = false;          // every CR a line's end, read as LF
+    std::int64_t headerLine_ = 1;  // the line the header is on
+    bool lineOpen_ = false;        // a line begun and not yet ended by its LF
+    bool skipping_ = false;        // the rest of a line whose quoting broke
+    bool plainLines_ = false;      // the delimiter leaves a line without quotes to ParsePlain
     TTextArena arena_;
     TKnownTexts knownNames_, knownStreets_, knownHouses_;
 };
@@ -862,6 +926,7 @@ TCsvDirectory TCsvDirectoryParser::Finish() {
     out.Header = std::move(table.Header);
     out.ShortenedIndexes = table.ShortenedIndexes;
     out.ShortenedPhones = table.ShortenedPhones;
+    out.BlankRows = table.BlankRows;
     return out;
 }
 
