@@ -34,7 +34,8 @@ std::string AbsentColumns(const TCsvHeader& header) {
         "", "", "", "every house is empty", "every apartment is 0", "every index is 0"};
     std::string said;
     for (int c = 0; c < kColumnCount; ++c)
-        if (!kBecomes[c].empty() && header.Columns[static_cast<std::size_t>(c)] == kNoColumn)
+        if (!kBecomes[c].empty() && header.Columns[static_cast<std::size_t>(c)] == kNoColumn &&
+            (header.Address == kNoColumn || c == 5))  // the address gives the house and the apartment
             said += (said.empty() ? "no " : "; no ") + std::string(kColumnNames[c]) +
                     " column: " + std::string(kBecomes[c]);
     return said;
@@ -92,6 +93,12 @@ int RunBuild(const TBuildOptions& o) {
         Message(shownName + ": " + std::to_string(count) +
                 " record(s) with no street, under the empty last line of the street list");
     }
+    if (csv.Header.Address != kNoColumn)
+        Message(shownName + ": the address column split into the street, the house and the apartment");
+    if (csv.MovedStreetTypes > 0)
+        Message(shownName + ": " + std::to_string(csv.MovedStreetTypes) +
+                " street(s) written type first stored with the type after the name, as the directory "
+                "writes them (\"Ленина ул.\"); --streets as-written keeps them as written");
     if (csv.ShortenedPhones > 0)
         Message(shownName + ": " + std::to_string(csv.ShortenedPhones) +
                 " phone(s) shortened to their last " + std::to_string(o.Csv.Options.PhoneDigits) + " digits");
@@ -114,6 +121,7 @@ void AddBuildCommand(CLI::App& app, TRunCommand& run) {
     auto options = std::make_shared<TBuildOptions>();
     auto delimiter = std::make_shared<std::string>();
     auto encoding = std::make_shared<std::string>();
+    auto streets = std::make_shared<std::string>();
     CLI::App* build = app.add_subcommand(
         "build", "Make the five data files from a CSV, sorted as the browser's orders need");
     build->add_option("--out", options->Out, "Folder to write the five data files into")->required();
@@ -144,6 +152,11 @@ void AddBuildCommand(CLI::App& app, TRunCommand& run) {
                      "or the first of the first 10 that names the phone, the name and the street)")
         ->check(CLI::Range(1, 1000));
     build
+        ->add_option("--streets", *streets,
+                     "type-last: a street written type first (\"ул. Ленина\") stored as the directory "
+                     "writes it (\"Ленина ул.\"), the default; as-written: kept as written")
+        ->check(CLI::IsMember({"type-last", "as-written"}));
+    build
         ->add_option("--phone-digits", options->Csv.Options.PhoneDigits,
                      "Keep the last N digits of a longer phone, such as 7 of +7 (343) 371-23-45 (a "
                      "country or area code does not fit the file format)")
@@ -153,7 +166,8 @@ void AddBuildCommand(CLI::App& app, TRunCommand& run) {
                      "CSV whose header line names the columns, such as " + HeaderLine() +
                          "; - for standard input")
         ->required();
-    build->callback([options, delimiter, encoding, &run] {
+    build->callback([options, delimiter, encoding, streets, &run] {
+        options->Csv.Options.StreetsAsWritten = *streets == "as-written";
         options->Csv.Options.Delimiter = delimiter->empty() ? '\0' : (*delimiter)[0];
         if (!encoding->empty())
             options->Csv.Encoding = *encoding == "cp1251"   ? TCsvEncoding::Cp1251

@@ -1,5 +1,7 @@
 #include "producer/csv_directory.h"
 
+#include "producer/csv_address.h"
+
 #include "directory/win1251.h"
 #include "format/record_layout.h"
 #include "output/quoted_input.h"
@@ -83,7 +85,20 @@ constexpr TColumnTitle kColumnTitles[] = {
     {5, "zip code"},
 };
 
+// The titles of one field that holds the whole address, read when no street column is given.
+constexpr std::string_view kAddressTitles[] = {"address", "Адрес", "адрес абонента", "почтовый адрес"};
+
 }  // namespace
+
+std::vector<std::string_view> AddressTitles() {
+    return {std::begin(kAddressTitles), std::end(kAddressTitles)};
+}
+
+bool IsAddressTitle(std::string_view field) {
+    const std::u16string folded = FoldedColumnTitle(field);
+    return !folded.empty() && std::any_of(std::begin(kAddressTitles), std::end(kAddressTitles),
+                                          [&](std::string_view t) { return FoldedColumnTitle(t) == folded; });
+}
 
 std::u16string FoldedColumnTitle(std::string_view utf8) {
     bool valid = true;
@@ -457,7 +472,8 @@ public:
             lineOpen_ = false;
         }
         if (csv_fini(&parser_, OnField, OnRecord, this) != 0)
-            Fail(recordStart_, TCsvReason::Unclosed, "a quoted field is never closed: the file ends inside it");
+            Fail(recordStart_, TCsvReason::Unclosed,
+                 "a quoted field is never closed: the file ends inside it");
         if (!headerSeen_)
             Fail(headerLine_, TCsvReason::Header,
                  "the header line is missing: the first line names the columns, such as " + HeaderLine());
@@ -608,9 +624,11 @@ private:
         };
         auto namesRecord = [&](std::string_view line) {
             std::array<bool, kRequiredColumns> named{};
-            for (const std::string& f : SplitHeader(line, delimiterOf(line)))
+            for (const std::string& f : SplitHeader(line, delimiterOf(line))) {
                 if (const int c = CsvColumn(f); c != kNoColumn && c < kRequiredColumns)
                     named[static_cast<std::size_t>(c)] = true;
+                named[2] = named[2] || IsAddressTitle(f);
+            }
             return std::all_of(named.begin(), named.end(), [](bool n) { return n; });
         };
         headerLine_ = options_.HeaderLine > 0 ? options_.HeaderLine : 1;
@@ -647,9 +665,9 @@ private:
     // A text field's number in its table, encoded (in capitals when asked) the first time it comes;
     // nullopt, with the reason told to problem, when it cannot be stored.
     template <class Problem>
-    std::optional<std::uint32_t> Text(std::string_view field, bool capitals, std::string_view what,
-                                      std::string_view forbidden, TKnownTexts& known,
-                                      std::vector<std::string>& texts, Problem problem) {
+    std::optional<std::uint32_t>
+    Text(std::string_view field, bool capitals, std::string_view what, std::string_view forbidden,
+         TKnownTexts& known, std::vector<std::string>& texts, Problem problem, bool moveType = false) {
         const std::size_t hash = TKnownTexts::Hash(field);
         if (std::uint32_t number = known.Find(field, hash); number != TKnownTexts::kNone)
             return number;
@@ -660,8 +678,11 @@ private:
                         (forbidden.size() > 1 ? " holds a line break or a NUL" : " holds a NUL"));
             return std::nullopt;
         }
+        // A street's type before its name goes after it, as the directory writes it.
+        std::optional<std::string> moved = moveType ? StreetTypeMoved(field) : std::nullopt;
         std::string why;
-        std::optional<std::string> bytes = EncodeField(field, capitals, what, why);
+        std::optional<std::string> bytes =
+            EncodeField(moved ? std::string_view(*moved) : field, capitals, what, why);
         if (!bytes) {
             problem(why.ends_with("UTF-8") ? TCsvReason::NotUtf8 : TCsvReason::NotWin1251, why);
             return std::nullopt;
@@ -669,6 +690,7 @@ private:
         // Stored as shown, so that a directory export writes out builds again to the same bytes.
         for (char& c : *bytes)
             c = ShownByte(c);
+        out_.MovedStreetTypes += moved.has_value();
         const auto number = static_cast<std::uint32_t>(texts.size());
         texts.push_back(std::move(*bytes));
         known.Add(arena_.Keep(field), hash);
@@ -685,7 +707,9 @@ private:
             return;
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const int c = CsvColumn(fields[i]);
-            if (c == kNoColumn) {
+            if (c == kNoColumn && out_.Header.Address == kNoColumn && IsAddressTitle(fields[i])) {
+                out_.Header.Address = static_cast<int>(i);
+            } else if (c == kNoColumn) {
                 out_.Header.Ignored.emplace_back(fields[i]);
             } else if (columns[c] != kNoColumn) {
                 Fail(line, TCsvReason::Header,
@@ -707,7 +731,8 @@ private:
                            "? (--delimiter, or leave it out)";
                     break;
                 }
-        if (std::all_of(columns.begin(), columns.end(), [](int c) { return c == kNoColumn; })) {
+        if (std::all_of(columns.begin(), columns.end(), [](int c) { return c == kNoColumn; }) &&
+            out_.Header.Address == kNoColumn) {
             Fail(line, TCsvReason::Header,
                  "the header line names no column: head them " + HeaderLine() +
                      " (phone, name and street at least), or \"" + std::string(ColumnTitles(0)[1]) +
@@ -716,8 +741,13 @@ private:
             headerRefused_ = true;
             return;
         }
+        // With a street column the address column is not read.
+        if (columns[2] != kNoColumn && out_.Header.Address != kNoColumn) {
+            out_.Header.Ignored.emplace_back(fields[static_cast<std::size_t>(out_.Header.Address)]);
+            out_.Header.Address = kNoColumn;
+        }
         for (int c = 0; c < kRequiredColumns; ++c) {
-            if (columns[c] != kNoColumn)
+            if (columns[c] != kNoColumn || (c == 2 && out_.Header.Address != kNoColumn))
                 continue;
             const std::vector<std::string_view> titles = ColumnTitles(c);
             Fail(line, TCsvReason::Header,
@@ -824,14 +854,33 @@ private:
         default: break;
         }
 
+        // One address field in place of the street's, its parts where the house's and the
+        // apartment's columns are absent.
+        std::string_view streetText = field(2), houseText = field(3), kvart = field(4);
+        std::optional<TAddressParts> parts;
+        if (columns[2] == kNoColumn && out_.Header.Address != kNoColumn) {
+            const std::string_view address = fields[static_cast<std::size_t>(out_.Header.Address)];
+            parts = SplitAddress(address);
+            if (!parts) {
+                problemOf(2, address)(TCsvReason::NotSplit,
+                                      "the address \"" + QuotedInput(address) +
+                                          "\" does not split into a street, a house and an apartment");
+                return;
+            }
+            streetText = parts->Street;
+            if (columns[3] == kNoColumn)
+                houseText = parts->House;
+            if (columns[4] == kNoColumn)
+                kvart = parts->Kvart;
+        }
+
         using namespace std::string_view_literals;
         if (auto name =
                 Text(field(1), true, "the name", "\0"sv, knownNames_, out_.Names, problemOf(1, field(1))))
             e.Name = *name;
-        if (auto street = Text(field(2), false, "the street", "\0\r\n"sv, knownStreets_, out_.Streets,
-                               problemOf(2, field(2))))
+        if (auto street = Text(streetText, false, "the street", "\0\r\n"sv, knownStreets_, out_.Streets,
+                               problemOf(2, streetText), !options_.StreetsAsWritten))
             e.Street = *street;
-        const std::string_view houseText = field(3);
         auto houseProblem = problemOf(3, houseText);
         if (auto house =
                 Text(houseText, true, "the house", "\0"sv, knownHouses_, out_.Houses, houseProblem)) {
@@ -842,7 +891,6 @@ private:
                                                       " bytes, the most the file format holds");
         }
 
-        const std::string_view kvart = field(4);
         if (auto value = ParseShort(kvart))
             e.Kvart = *value;
         else
@@ -927,6 +975,7 @@ TCsvDirectory TCsvDirectoryParser::Finish() {
     out.ShortenedIndexes = table.ShortenedIndexes;
     out.ShortenedPhones = table.ShortenedPhones;
     out.BlankRows = table.BlankRows;
+    out.MovedStreetTypes = table.MovedStreetTypes;
     return out;
 }
 

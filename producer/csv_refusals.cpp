@@ -47,6 +47,8 @@ std::string KindPhrase(int column, TCsvReason reason) {
     case TCsvReason::NotUtf8: return "have " + word + " that is not valid UTF-8";
     case TCsvReason::TooLong: return "have a house longer than 9 bytes, the most the file format holds";
     case TCsvReason::TooManyStreets: return "have a street beyond the 32767 streets the file format holds";
+    case TCsvReason::NotSplit:
+        return "have an address that does not split into a street, a house and an apartment";
     }
     return {};
 }
@@ -101,6 +103,9 @@ std::string CsvWayOut(const TCsvError& error) {
             return "mend those places (or a Windows-1251 file is read with --encoding cp1251)";
         return "a Windows-1251 file is read with --encoding cp1251, or with no --encoding";
     case TCsvReason::Cut: return "write the file again whole";
+    case TCsvReason::NotSplit:
+        return "write it as \"ул. Ленина, д. 33а, кв. 5\", or give the street, the house and the apartment "
+               "columns of their own";
     case TCsvReason::LineBreak: return "write the street on one line";
     default: return {};
     }

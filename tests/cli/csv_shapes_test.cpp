@@ -211,6 +211,39 @@ TEST(CsvShapesTest, EachShapeBuildsOrIsRefusedInItsOwnWords) {
              "column: every index is 0\n" +
              kStdin + ": 2 record(s) with no street, under the empty last line of the street list\n",
          "1\tA\t\t\t0\t0\n2\tB\tАбрикосовая ул.\t\t0\t0\n3\tC\t\t\t0\t0\n"},
+        {"one address column, split in its common forms, the street type after the name",
+         "Телефон;ФИО;Адрес\n"
+         "22-22-21;Иванов;ул. Ленина, д. 33а, кв. 5\n"
+         "22-22-22;Петров;Ленина ул., 33а-5\n"
+         "22-22-23;Сидоров;пр-т Мира 12/1, кв 45\n"
+         "22-22-24;Козлов;620014, г. Екатеринбург, улица Мира, дом 7\n"
+         "22-22-25;Орлов;Мира пр-т, 33-а\n",
+         {},
+         0,
+         kStdin + ": read as UTF-8, separated by ';'\n" + kStdin + ": no index column: every index is 0\n" +
+             kStdin + ": the address column split into the street, the house and the apartment\n" + kStdin +
+             ": 3 street(s) written type first stored with the type after the name, as the directory writes "
+             "them (\"Ленина ул.\"); --streets as-written keeps them as written\n",
+         "222221\tИВАНОВ\tЛенина ул.\t33А\t5\t0\n222222\tПЕТРОВ\tЛенина ул.\t33А\t5\t0\n"
+         "222223\tСИДОРОВ\tМира пр-т\t12/1\t45\t0\n222224\tКОЗЛОВ\tМира ул.\t7\t0\t0\n"
+         "222225\tОРЛОВ\tМира пр-т\t33-А\t0\t0\n"},
+        {"an address that does not split",
+         "phone;name;address\n1;A;где-то там, за рекой, 5, 6\n",
+         {},
+         1,
+         kStdin + ": read as UTF-8, separated by ';'\n" + kStdin +
+             ":2: the address \"где-то там, за рекой, 5, 6\" does not split into a street, a house and an "
+             "apartment; write it as \"ул. Ленина, д. 33а, кв. 5\", or give the street, the house and the "
+             "apartment columns of their own\n"
+             "1 line(s) cannot be stored; nothing was written.\n",
+         ""},
+        {"a street column's types kept as written when asked",
+         "phone,name,street\n1,A,ул. Ленина\n2,B,Улан-Удэнская ул.\n",
+         {"--streets", "as-written"},
+         0,
+         kStdin + ": no house column: every house is empty; no kvart column: every apartment is 0; no index "
+                  "column: every index is 0\n",
+         "1\tA\tул. Ленина\t\t0\t0\n2\tB\tУлан-Удэнская ул.\t\t0\t0\n"},
         {"Windows-1251 asked for a UTF-8 file",
          kHeader + "1,A,Мира,1,1,1\n",
          {"--encoding", "cp1251"},
@@ -229,9 +262,13 @@ TEST(CsvShapesTest, EachShapeBuildsOrIsRefusedInItsOwnWords) {
         EXPECT_EQ(r.Err, c.err);
         if (c.exit == 0) {
             EXPECT_EQ(Cli({"find", "--dir", out.string(), "--phone", "0"}).Out, c.found);
-            // Its export builds again to the same five files.
+            // Its export builds again to the same five files (streets kept as written stay so only
+            // when asked again).
             const TRun exported = Cli({"export", "--dir", out.string()});
-            ASSERT_EQ(Cli({"build", "--out", (dir / "again").string(), "-"}, {}, exported.Out).Exit, 0);
+            std::vector<std::string> again{"build", "--out", (dir / "again").string(), "-"};
+            if (std::find(c.options.begin(), c.options.end(), "as-written") != c.options.end())
+                again.insert(again.begin() + 1, {"--streets", "as-written"});
+            ASSERT_EQ(Cli(again, {}, exported.Out).Exit, 0);
             EXPECT_EQ(FiveFiles(dir / "again"), FiveFiles(out));
             fs::remove_all(dir / "again");
             fs::remove_all(out);
