@@ -22,24 +22,31 @@ private slots:
         auto checkTitles = [&] {
             QCOMPARE(table->columnCount(), 6);
             for (int c = 0; c < 6; ++c) {
+                QCOMPARE(grid->child(c)->role(), QAccessible::ColumnHeader);
+                QCOMPARE(grid->child(c)->text(QAccessible::Name), kTitles[c]);
+                QCOMPARE(table->columnDescription(c), kTitles[c]);
+                if (table->rowCount() == 0)
+                    continue;
                 const QList<QAccessibleInterface*> headers =
                     table->cellAt(0, c)->tableCellInterface()->columnHeaderCells();
-                QCOMPARE(headers.size(), 1);
-                QCOMPARE(headers.front()->role(), QAccessible::ColumnHeader);
-                QCOMPARE(headers.front()->text(QAccessible::Name), kTitles[c]);
-                QCOMPARE(table->columnDescription(c), kTitles[c]);
+                QCOMPARE(headers, QList<QAccessibleInterface*>{grid->child(c)});
             }
         };
-        // Before a search the titles are the one ordinary row, and the current one.
+        // Before a search the titles alone: a table of no rows under its six headers.
         checkTitles();
-        QCOMPARE(table->rowCount(), 1);
-        QCOMPARE(table->cellAt(0, 1)->text(QAccessible::Name), kTitles[1]);
-        QCOMPARE(table->selectedRows(), QList<int>{0});
+        QCOMPARE(table->rowCount(), 0);
+        QCOMPARE(grid->childCount(), 6);
+        // The bridge asks row 0 for a column's header: with no rows it is the header.
+        QCOMPARE(table->cellAt(0, 1), grid->child(1));
+        QVERIFY(table->cellAt(1, 1)->text(QAccessible::Name).isEmpty());
+        QVERIFY(table->selectedRows().isEmpty());
 
         QVERIFY(ListAll());
         checkTitles();
         QCOMPARE(table->rowCount(), kRecords);
-        QCOMPARE(grid->childCount(), 6 * (kRecords + 1));
+        // The children are the headers and the rows in view; the table reaches every row.
+        const int inView = (view->viewport()->height() + 17) / 18;
+        QCOMPARE(grid->childCount(), 6 * (1 + std::min(inView, kRecords)));
         const TDirectoryGrid& cells = Form1->Grid();
         for (const auto& [row, column] :
              {std::pair{0, 0}, {kOrdinary, 1}, {kOrdinary + 1, 2}, {kRecords - 1, 5}}) {
@@ -48,11 +55,20 @@ private slots:
             QCOMPARE(cell->text(QAccessible::Name), cells.CellText(column, row + 1));
             QCOMPARE(cell->tableCellInterface()->rowIndex(), row);
             QCOMPARE(cell->tableCellInterface()->columnIndex(), column);
-            QCOMPARE(grid->child(grid->indexOfChild(cell)), cell);
+            if (row < inView)
+                QCOMPARE(grid->child(grid->indexOfChild(cell)), cell);
+            else
+                QCOMPARE(grid->indexOfChild(cell), -1);
             QCOMPARE(cell->parent(), grid);
         }
-        QVERIFY(!table->cellAt(kRecords, 0));
-        QVERIFY(!table->cellAt(0, 6));
+        // Outside the table, the one empty cell, which no child is.
+        for (QAccessibleInterface* outside :
+             {table->cellAt(kRecords, 0), table->cellAt(0, 6), table->cellAt(-1, 0)}) {
+            QVERIFY(outside && outside->text(QAccessible::Name).isEmpty());
+            QVERIFY(!outside->tableCellInterface()->isSelected() && outside->state().invisible);
+            QCOMPARE(grid->indexOfChild(outside), -1);
+            QCOMPARE(outside, table->cellAt(kRecords, 0));
+        }
         // A point on the screen names the cell under it.
         QAccessibleInterface* second = table->cellAt(1, 1);
         QCOMPARE(grid->childAt(second->rect().center().x(), second->rect().center().y()), second);
