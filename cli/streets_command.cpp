@@ -5,7 +5,7 @@
 #include "directory/exceptions.h"
 #include "output/output_buffer.h"
 #include "output/quoted_input.h"
-#include "search/typed_text.h"
+#include "directory/typed_text.h"
 
 #include <CLI/CLI.hpp>
 
