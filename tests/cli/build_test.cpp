@@ -193,6 +193,11 @@ TEST(BuildSpreadsheetTest, TheFilesPeopleHaveBuildWithNoOption) {
                                         "22-22-22,\"ООО \"\"Ромашка\"\"\",Мира пр-т,1,,\n"
                                         "11-11-11,Ёжиков,Ленина ул.,2,1,6241\n";
     ASSERT_EQ(Build(dir / "plain", plain).Exit, 0);
+    // A phone of seven digits asks more of the browser's phone field.
+    auto kSevenDigits = [](const std::string& name) {
+        return name + ": phones of up to 7 digits; the browser's phone field takes 7 (000-00-00) for this "
+                      "directory\n";
+    };
     struct Case {
         std::string name, csv, said;
         bool piped;  // standard input from a pipe, which cannot be read twice
@@ -202,25 +207,28 @@ TEST(BuildSpreadsheetTest, TheFilesPeopleHaveBuildWithNoOption) {
                 "371 23 45;Иванов И.И.;Ленина ул.;33-а;5;6240\r\n"
                 "22-22-22;\"ООО \"\"Ромашка\"\"\";Мира пр-т;1;;\r\n"
                 "11-11-11;Ёжиков;Ленина ул.;2;1;6241\r\n"),
-         "cp1251.csv: read as Windows-1251, separated by ';'\n", false},
+         "cp1251.csv: read as Windows-1251, separated by ';'\n" + std::string(kSevenDigits("cp1251.csv")),
+         false},
         {"-",
          Cp1251("Телефон;ФИО;Улица;Дом;Квартира;Индекс\r\n"
                 "3712345;Иванов И.И.;Ленина ул.;33-а;5;6240\r\n"
                 "222222;\"ООО \"\"Ромашка\"\"\";Мира пр-т;1;;\r\n"
                 "(11) 11-11;Ёжиков;Ленина ул.;2;1;6241\r\n"),
-         "(standard input): read as Windows-1251, separated by ';'\n", true},
+         "(standard input): read as Windows-1251, separated by ';'\n" + kSevenDigits("(standard input)"),
+         true},
         {"tab.csv",
          "\xEF\xBB\xBFPhone\tName\tStreet\tHouse\tKvart\tIndex\n"
          "371-23-45\tИванов И.И.\tЛенина ул.\t33-а\t5\t6240\n"
          "22-22-22\t\"ООО \"\"Ромашка\"\"\"\tМира пр-т\t1\t\t\n"
          "11-11-11\tЁжиков\tЛенина ул.\t2\t1\t6241\n",
-         "tab.csv: read as UTF-8, separated by TAB\n", false},
+         "tab.csv: read as UTF-8, separated by TAB\n" + kSevenDigits("tab.csv"), false},
         {"reordered.csv",
          "street,e-mail,index,phone,house,name,kvart\n"
          "Ленина ул.,ivanov@example.ru,6240,371-23-45,33-а,Иванов И.И.,5\n"
          "Мира пр-т,,,22-22-22,1,\"ООО \"\"Ромашка\"\"\",\n"
          "Ленина ул.,,6241,11-11-11,2,Ёжиков,1\n",
-         "reordered.csv: a column of no known name ignored: \"e-mail\"\n", false},
+         "reordered.csv: a column of no known name ignored: \"e-mail\"\n" + kSevenDigits("reordered.csv"),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,7 +299,8 @@ TEST(BuildSpreadsheetTest, AByteThatIsNotUtf8LateInTheFileReadsItAllAsWindows125
     TRun cut = Cli({"build", "--out", (dir / "cut").string(), "cut.csv"}, dir.Path());
     EXPECT_EQ(cut.Exit, 1);
     EXPECT_EQ(cut.Err, "cut.csv: read as Windows-1251, separated by ','\n"
-                       "cut.csv:3: 6 fields expected, as in the header line, 2 found\n"
+                       "cut.csv:3: 6 fields expected, as in the header line, 2 found; a field that holds "
+                       "the delimiter is quoted whole, or --delimiter names the one the file uses\n"
                        "1 line(s) cannot be stored; nothing was written.\n");
 }
 
@@ -315,12 +324,17 @@ TEST(BuildSpreadsheetTest, EachRefusalNamesTheFileLineAndLimitAndWritesNothing) 
          "holds; --index-digits 4 keeps the last 4 digits of a longer one\n"},
         {kHeader + "1,A,S,1,1,1\n+7 343 3712345,A,S,1,1,1\n",
          {},
-         "people.csv:3: the phone \"+7 343 3712345\" begins with \"+\": the file format holds a phone as a "
-         "number up to 2147483647; write it without its country code\n"},
+         "people.csv:3: the phone \"+7 343 3712345\" begins with \"+\", a country code: the file format "
+         "holds "
+         "a phone as a number up to 2147483647; --phone-digits N keeps the last N digits (5 to 10), such as "
+         "7 "
+         "for a city number; this one's last 9 fit\n"},
         {kHeader + "83433712345,A,S,1,1,1\n",
          {},
          "people.csv:2: the phone \"83433712345\" is larger than 2147483647, the largest phone the file "
-         "format holds\n"},
+         "format holds; --phone-digits N keeps the last N digits (5 to 10), such as 7 for a city number; "
+         "this "
+         "one's last 9 fit\n"},
         {kHeader + "1,A,S,корпус 12а,1,1\n",
          {},
          "people.csv:2: the house \"корпус 12а\" is longer than 9 bytes, the most the file format holds\n"},
@@ -334,8 +348,10 @@ TEST(BuildSpreadsheetTest, EachRefusalNamesTheFileLineAndLimitAndWritesNothing) 
          "people.csv:32769: the street \"S32767\" is beyond the 32767 streets the file format holds\n"},
         {kHeader + Cp1251("1,Ёжиков,Mira,1,1,1\n2,Ёжиков,Mira,2,1,1\n"),
          {"--encoding", "utf-8"},
-         "people.csv:2: the name is not valid UTF-8 (a Windows-1251 file is read with --encoding cp1251, or "
-         "with no --encoding)\npeople.csv:3: the name is not valid UTF-8\n"},
+         "people.csv: 2 lines have a name that is not valid UTF-8 (such as "
+         "\"\\xA8\\xE6\\xE8\\xEA\\xEE\\xE2\" at "
+         "line 2): a Windows-1251 file is read with --encoding cp1251, or with no --encoding\n"
+         "people.csv:2: the name is not valid UTF-8\npeople.csv:3: the name is not valid UTF-8\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);

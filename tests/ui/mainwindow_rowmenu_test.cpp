@@ -20,9 +20,9 @@ private slots:
         QAction* row = MenuItem(menu, "CopyRowAction");
         QAction* list = MenuItem(menu, "CopyListAction");
         QVERIFY(row && list);
-        QCOMPARE(row->text(), QStringLiteral("Копировать строку"));
+        QCOMPARE(row->iconText(), QStringLiteral("Копировать строку"));
         QCOMPARE(row->shortcut(), QKeySequence(QKeySequence::Copy));
-        QCOMPARE(list->text(), QStringLiteral("Копировать список"));
+        QCOMPARE(list->iconText(), QStringLiteral("Копировать список"));
         QVERIFY(list->isEnabled());
         row->trigger();
         menu->close();
@@ -115,7 +115,7 @@ private slots:
         menu = OpenRowMenu(1);
         QVERIFY(menu);
         QVERIFY(!list->isEnabled());
-        QVERIFY2(list->text().startsWith(QStringLiteral("Копировать список")), qPrintable(list->text()));
+        QVERIFY2(list->iconText().startsWith(QStringLiteral("Копировать список")), qPrintable(list->text()));
         QVERIFY2(list->text().contains(QLocale(QLocale::Russian).toString(TForm1::kCopyListLimit + 1)),
                  qPrintable(list->text()));
         QVERIFY(list->text().contains(QStringLiteral("phonebook-cli export")));

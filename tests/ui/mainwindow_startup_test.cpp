@@ -38,7 +38,7 @@ private slots:
             QStringList keys;
         } menus[] = {{"Сортировка", {"Ctrl+F3", "Ctrl+F4", "Ctrl+F5"}}, {"Поиск", {"F3", "F4", "F5"}}};
         for (int m = 0; m < 2; ++m) {
-            QCOMPARE(bar[m]->text(), QString::fromUtf8(menus[m].title));
+            QCOMPARE(bar[m]->iconText(), QString::fromUtf8(menus[m].title));
             QVERIFY(bar[m]->menu());
             const QList<QAction*> sub = bar[m]->menu()->actions();
             QCOMPARE(sub.size(), 3);
@@ -47,7 +47,7 @@ private slots:
                 QCOMPARE(sub[i]->shortcut(), QKeySequence(menus[m].keys[i]));
             }
         }
-        QCOMPARE(bar[2]->text(), QStringLiteral("Выход"));
+        QCOMPARE(bar[2]->iconText(), QStringLiteral("Выход"));
         QVERIFY(!bar[2]->menu());
         QVERIFY(bar[2]->shortcut().isEmpty());
 

@@ -1,4 +1,4 @@
-#include "search/typed_text.h"
+#include "directory/typed_text.h"
 
 #include "directory/win1251.h"
 
