@@ -25,42 +25,63 @@ bool TRecordGatherer::Start() {
 }
 
 const TAddressRecord* TRecordGatherer::Wait(std::uint32_t s) {
-    std::uint32_t filled = filled_.load(std::memory_order_acquire);
-    while (filled <= s) {
-        writerWaits_.store(true);
-        filled = filled_.load();
-        if (filled <= s)
-            filled_.wait(filled);
-        writerWaits_.store(false, std::memory_order_relaxed);
-        filled = filled_.load(std::memory_order_acquire);
+    TAddressRecord* slot = ring_.get() + (s % kSlots) * kSlot;
+    std::atomic<std::uint32_t>& ready = ready_[s % kSlots];
+    if (ready.load(std::memory_order_acquire) == s + 1)
+        return slot;
+    // Every slot before s is taken, so s is the next to be copied or is being copied. Not yet
+    // begun (the copier has no processor on a busy machine, say), it is copied here: the writer
+    // never waits for a copier that does not run.
+    std::uint32_t next = s;
+    if (next_.compare_exchange_strong(next, s + 1)) {
+        Copy(s);
+        return slot;
     }
-    return ring_.get() + (s % kSlots) * kSlot;
+    // Begun: its end is near.
+    for (std::uint32_t now = ready.load(std::memory_order_acquire); now != s + 1;
+         now = ready.load(std::memory_order_acquire)) {
+        writerWaits_.store(true);
+        now = ready.load();
+        if (now != s + 1)
+            ready.wait(now);
+        writerWaits_.store(false, std::memory_order_relaxed);
+    }
+    return slot;
 }
 
 void TRecordGatherer::Done(std::uint32_t s) { emptied_.store(s + 1, std::memory_order_release); }
 
-void TRecordGatherer::Run() {
+void TRecordGatherer::Copy(std::uint32_t s) {
     const std::size_t n = records_.size();
-    for (std::uint32_t s = 0; s < slots_ && !stop_.load(std::memory_order_relaxed); ++s) {
+    TAddressRecord* to = ring_.get() + (s % kSlots) * kSlot;
+    const std::size_t end = std::min(n, (s + std::size_t{1}) * kSlot);
+    for (std::size_t k = s * kSlot; k < end; ++k) {
+        if (k + kAhead < n) {
+            const char* ahead = reinterpret_cast<const char*>(all_ + records_[k + kAhead]);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + sizeof(TAddressRecord) - 1);  // a record may span two lines
+        }
+        *to++ = all_[records_[k]];
+    }
+}
+
+void TRecordGatherer::Run() {
+    while (!stop_.load(std::memory_order_relaxed)) {
+        std::uint32_t s = next_.load();
+        if (s >= slots_)
+            return;
         // A full ring: a nap, and a look again. The copier is the faster of the two, so this is
         // its usual state; being woken by the writer instead would cost the writer a system call.
-        while (s - emptied_.load(std::memory_order_acquire) >= kSlots) {
-            if (stop_.load(std::memory_order_relaxed))
-                return;
+        if (s - emptied_.load(std::memory_order_acquire) >= kSlots) {
             std::this_thread::sleep_for(kNap);
+            continue;
         }
-        TAddressRecord* to = ring_.get() + (s % kSlots) * kSlot;
-        const std::size_t end = std::min(n, (s + std::size_t{1}) * kSlot);
-        for (std::size_t k = s * kSlot; k < end; ++k) {
-            if (k + kAhead < n) {
-                const char* ahead = reinterpret_cast<const char*>(all_ + records_[k + kAhead]);
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(ahead + sizeof(TAddressRecord) - 1);  // a record may span two lines
-            }
-            *to++ = all_[records_[k]];
-        }
-        filled_.store(s + 1);
+        if (!next_.compare_exchange_strong(s, s + 1))
+            continue;  // the writer took this slot itself
+        Copy(s);
+        std::atomic<std::uint32_t>& ready = ready_[s % kSlots];
+        ready.store(s + 1);
         if (writerWaits_.load())
-            filled_.notify_one();
+            ready.notify_one();
     }
 }

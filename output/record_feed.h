@@ -17,7 +17,8 @@
 
 // The records of a selection copied out of the file in the selection's order by a thread of its
 // own, a slot of kSlot positions at a time into a ring of kSlots slots, while the calling thread
-// writes the lines of the slots copied before. A position's record lies anywhere in the file, and
+// writes the lines of the slots copied before; a slot the copier has not begun when the writer
+// needs it the writer copies itself. A position's record lies anywhere in the file, and
 // its read, a miss of the cache and of the address translation, is all the walk costs beyond the
 // file order's; on a thread of their own those misses overlap the lines' work instead of adding to
 // it.
@@ -50,15 +51,19 @@ private:
     static constexpr std::size_t kAhead = 64;
 
     void Run();
+    // Copies the records of slot s into its place in the ring.
+    void Copy(std::uint32_t s);
 
     const TAddressRecord* all_;
     TRecordNumbers records_;
     std::uint32_t slots_;
     std::unique_ptr<TAddressRecord[]> ring_;
-    // Slots copied and slots taken, each counted from the first. A writer sleeping on the copier's
-    // count says so first, so that the copier wakes it only then.
-    std::atomic<std::uint32_t> filled_{0};
+    // The next slot to be copied, by whichever side takes it first; the slots taken by the writer,
+    // counted from the first; and for each place in the ring, 1 + the slot copied there last. A
+    // writer sleeping on a place says so first, so that the copier wakes it only then.
+    std::atomic<std::uint32_t> next_{0};
     std::atomic<std::uint32_t> emptied_{0};
+    std::array<std::atomic<std::uint32_t>, kSlots> ready_{};
     std::atomic<bool> writerWaits_{false};
     std::atomic<bool> stop_{false};
     std::thread thread_;
