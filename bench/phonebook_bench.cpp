@@ -158,7 +158,8 @@ int Run(const std::map<std::string, std::string>& o) {
     std::string needle = o.count("needle") ? Utf8ToWin1251(o.at("needle")).value() : NeedleOf(store);
 
     std::printf("%zu lines; Address.dbd %.1f MB, Address.dbn %.1f MB; name text \"%s\"; %d runs each\n\n", n,
-                recordBytes / 1e6, nameBytes / 1e6, Win1251ToUtf8(needle).c_str(), repeat);
+                static_cast<double>(recordBytes) / 1e6, static_cast<double>(nameBytes) / 1e6,
+                Win1251ToUtf8(needle).c_str(), repeat);
     PrintHeader();
 
     TWarmReader warm(recordBytes + nameBytes);
@@ -490,7 +491,7 @@ int Whole(const std::map<std::string, std::string>& o) {
         sqlNeedle += ch == '\'' ? std::string("''") : std::string(1, ch);
     const TCommand count = {{cli, "find", "--dir", dir, "--count", "--name", needle}, TOutput::Keep};
     // The same count by a plain program on one thread, the text in the names' own bytes.
-    const std::optional<std::string> needleBytes = Utf8ToWin1251(needle, true);
+    const std::optional<std::string> needleBytes = Utf8ToWin1251(needle, TLetters::Capitals);
     if (!needleBytes)
         throw std::runtime_error("the needle is not a text the names can hold");
     const TCommand countFloor = {{Need(o, "floor"), (fs::path(dir) / kRecordsFile).string(),
