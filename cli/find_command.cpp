@@ -177,7 +177,7 @@ int RunFind(const TFindOptions& o) {
         written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     } else {
         count = choice.GetCount();
-        written = WriteRows(stdout, store, choice.Items(), o.Format, o.Header);
+        written = WriteRows(stdout, store, choice.Items(), o.Format, o.Header, TListingThreads::Several);
     }
     if (!written && OutputFailed("the list", errno))
         return 2;
