@@ -97,24 +97,24 @@ void TDirectoryStore::LoadStreets() {
 }
 
 void TDirectoryStore::SetOrder(TSearchKind kind) {
-    switch (kind) {
-    case skAddress: ReadIndex(kAddressIndexFile); break;
-    case skName: ReadIndex(kNameIndexFile); break;
-    case skPhone: {
-        // A table made for an index file is kept and made the file order again: it would have to
-        // be made anew at the next sort, and a view of the order taken earlier still reads it.
-        // A table a selection shows is left to the selection: the file order needs none.
-        if (order_.use_count() > 1) {
-            order_.reset();
-        } else if (order_) {
-            std::int32_t* order = order_->Data();
-            for (std::size_t i = 0; i < order_->Size(); ++i)
-                order[i] = static_cast<std::int32_t>(i);
-        }
-        fileOrder_ = true;
-        break;
+    const TOrderTraits* order = OrderOf(kind);
+    if (!order)
+        return;
+    if (order->IndexFile) {
+        ReadIndex(order->IndexFile);
+        return;
     }
+    // A table made for an index file is kept and made the file order again: it would have to be
+    // made anew at the next sort, and a view of the order taken earlier still reads it. A table a
+    // selection shows is left to the selection: the file order needs none.
+    if (order_.use_count() > 1) {
+        order_.reset();
+    } else if (order_) {
+        std::int32_t* numbers = order_->Data();
+        for (std::size_t i = 0; i < order_->Size(); ++i)
+            numbers[i] = static_cast<std::int32_t>(i);
     }
+    fileOrder_ = true;
 }
 
 void TDirectoryStore::ReadIndex(const char* fileName) {

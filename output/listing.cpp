@@ -35,7 +35,10 @@ void PutCsvField(TOutputBuffer& out, std::string_view bytes) {
 }  // namespace
 
 void PutHeader(TOutputBuffer& out, TListFormat format) {
-    out.Put(HeaderLine(format == TListFormat::Csv ? ',' : '\t'));
+    const TListFormatTraits& traits = Traits(format);
+    if (!traits.Header)
+        return;
+    out.Put(HeaderLine(traits.Separator));
     out.Put('\n');
 }
 
@@ -54,13 +57,11 @@ void PutRow(TOutputBuffer& out, TListFormat format, const TRecordTexts& row) {
         }
         break;
     case TListFormat::Json:
-        // The phone, the apartment and the index are numbers ("%i", "%hd"), the rest strings.
         for (int column = 0; column < kColumnCount; ++column) {
             out.Put(column == 0 ? "{\"" : ",\"");
-            out.Put(kColumnNames[static_cast<std::size_t>(column)]);
+            out.Put(kColumns[column].Key);
             out.Put("\":");
-            const bool text = column >= 1 && column <= 3;
-            if (text) {
+            if (kColumns[column].Text) {
                 out.Put('"');
                 PutEscaped(out, row[column], "\"\\", '\\');
                 out.Put('"');
@@ -74,11 +75,11 @@ void PutRow(TOutputBuffer& out, TListFormat format, const TRecordTexts& row) {
 }
 
 bool WriteRows(std::FILE* stream, const TDirectoryStore& store, TRecordNumbers records, TListFormat format,
-               bool header) {
+               bool header, TListingThreads threads) {
     TOutputBuffer out(stream);
     if (header)
         PutHeader(out, format);
-    TRecordFeed feed(store, records);
+    TRecordFeed feed(store, records, threads);
     if (format == TListFormat::Tsv) {
         const TTsvLines lines(store);
         feed.ForEach([&](const TAddressRecord& record) { lines.Put(out, record); });

@@ -7,6 +7,7 @@
 #include "ui/found_text.h"
 #include "ui/grid_metrics.h"
 #include "ui/layout_font.h"
+#include "ui/qt_text.h"
 
 #include "ui_TForm1.h"
 
@@ -52,10 +53,6 @@ constexpr QSize kLaidOutGridSize(688, 434);
 
 // Columns 0, 3, 4 and 5 keep these widths; 1 and 2 share what is left of the grid's width.
 constexpr int kFixedColumnsWidth = 235;
-
-const char* const kColumnTitles[kColumnCount] = {
-    "№ телефона", "Имя, организация", "Улица", "Дом", "Кварт", "Индекс",
-};
 
 }  // namespace
 
@@ -129,7 +126,7 @@ void TForm1::Dispatch(void (TForm1::*handler)()) {
 
 void TForm1::FormCreate() {
     for (int c = 0; c < kColumnCount; ++c)
-        grid_->SetTitle(c, QString::fromUtf8(kColumnTitles[c]));
+        grid_->SetTitle(c, FromUtf8(kColumns[c].Title));
     // The layout leaves 5 rows with 1 fixed; the titles alone, as an ordinary row, until a search.
     grid_->SetRowCount(1);
     store_.LoadDirectory(folder_);
@@ -242,9 +239,16 @@ void TForm1::CopyListClick() {
 
 void TForm1::Table1TitleClick(int column) {
     // The phone, name and street titles sort as Ctrl+F5, Ctrl+F3 and Ctrl+F4 do; the others do nothing.
-    QAction* const commands[] = {ui_->SortByPhoneMenu, ui_->SortByNameMenu, ui_->N2};
-    if (column >= 0 && column < static_cast<int>(std::size(commands)))
-        commands[column]->trigger();
+    if (column < 0 || column >= kColumnCount)
+        return;
+    switch (kColumns[column].Column) {
+    case TColumn::Phone: ui_->SortByPhoneMenu->trigger(); break;
+    case TColumn::Name: ui_->SortByNameMenu->trigger(); break;
+    case TColumn::Street: ui_->N2->trigger(); break;
+    case TColumn::House:
+    case TColumn::Kvart:
+    case TColumn::Index: break;
+    }
 }
 
 void TForm1::Table1RowMenu(const QPoint& globalPos) {

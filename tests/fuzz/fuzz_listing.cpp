@@ -114,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     store.LoadDirectory(dir.Path());
     FUZZ_CHECK(store.RecordCount() == 1);
 
-    const std::string_view house(r.House, std::find(r.House, r.House + sizeof r.House, '\0') - r.House);
+    const std::string_view house(
+        r.House, static_cast<std::size_t>(std::find(r.House, r.House + sizeof r.House, '\0') - r.House));
     const TSix model = {std::to_string(r.Phone), Shown(name),
                         Shown(street),           Shown(house),
                         std::to_string(r.Kvart), std::to_string(r.PostIndex)};
@@ -148,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(object.is_object() && object.size() == 6);
     std::size_t k = 0;
     for (const auto& [key, value] : object.items()) {
-        FUZZ_CHECK(key == kColumnNames[k]);
+        FUZZ_CHECK(key == kColumns[k].Key);
         const bool text = k >= 1 && k <= 3;
         FUZZ_CHECK(text ? value.is_string() && value.get<std::string>() == model[k]
                         : value.is_number_integer() && std::to_string(value.get<std::int64_t>()) == model[k]);

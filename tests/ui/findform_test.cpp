@@ -2,6 +2,7 @@
 // keys of every field, the phone field's refusal and the ways the dialog closes.
 
 #include "ui/TFindForm.h"
+#include "ui/phone_edit.h"
 
 #include "directory/exceptions.h"
 #include "support/directory_fixture.h"
@@ -128,6 +129,9 @@ private slots:
     void resetWithoutStreets();
     void streetBox_data();
     void streetBox();
+    void streetIsTheWholeText_data();
+    void streetIsTheWholeText();
+    void streetPrefixLeftAloneChoosesNone();
     void streetListKeys();
     void enterMovesFocus_data();
     void enterMovesFocus();
@@ -139,6 +143,8 @@ private slots:
     void phoneRefusal();
     void phoneTypedOnOpening();
     void phoneOnlyTakesDigits();
+    void phoneAsLongAsTheLongestPhone_data();
+    void phoneAsLongAsTheLongestPhone();
     void closing_data();
     void closing();
     void closedByApplicationEnd();
@@ -398,6 +404,47 @@ void FindFormTest::streetBox() {
     QCOMPARE(form.DialogFields().StreetIndex, index);
 }
 
+void FindFormTest::streetIsTheWholeText_data() {
+    // A streets file in no order, where one street's name begins another's.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("index");
+    QTest::newRow("a prefix of two streets") << "ми" << -1;
+    QTest::newRow("a street whose name begins the one before it") << "мира" << 1;
+    QTest::newRow("the longer one") << "МИРА 2-я" << 0;
+    QTest::newRow("a blank more") << "мира " << -1;
+    QTest::newRow("a prefix of the last") << "лени" << -1;
+}
+
+// The street searched for is the one whose whole name the box shows, never one it begins: the box's
+// text set as it stands, with no completion.
+void FindFormTest::streetIsTheWholeText() {
+    QFETCH(QString, text);
+    QFETCH(int, index);
+    TStringList streets;
+    for (const char* name : {"МИРА 2-Я", "МИРА", "ЛЕНИНА"})
+        streets.Add(Cp1251(name));
+    TFindForm form(streets);
+    form.ResetButtonClick();
+    form.SelectSearchPage(skAddress);
+    form.StreetBox()->lineEdit()->setText(text);
+    QCOMPARE(form.DialogFields().StreetIndex, index);
+}
+
+// The completion a prefix typed gets taken away again: the box shows the prefix alone, and no
+// street is chosen.
+void FindFormTest::streetPrefixLeftAloneChoosesNone() {
+    TFindForm form(Streets());
+    ShowActive(form);
+    form.ResetButtonClick();
+    form.SelectSearchPage(skAddress);
+    form.StreetBox()->lineEdit()->selectAll();
+    Type("ми");
+    QCOMPARE(form.DialogFields().StreetIndex, 1);  // completed to МИРА
+    Press(Qt::Key_Delete);
+    QCOMPARE(form.StreetBox()->currentText(), QString("ми"));
+    QCOMPARE(form.DialogFields().StreetIndex, -1);
+}
+
 void FindFormTest::streetListKeys() {
     TFindForm form(Streets());
     ShowActive(form);
@@ -627,6 +674,65 @@ void FindFormTest::phoneOnlyTakesDigits() {
     form.PhoneEdit()->setCursorPosition(0);
     Type(QStringLiteral("1a\u0663 2"));  // a Latin letter, an Arabic-Indic three, a space
     QCOMPARE(form.PhoneEdit()->displayText(), QStringLiteral("12-00-00"));
+}
+
+void FindFormTest::phoneAsLongAsTheLongestPhone_data() {
+    QTest::addColumn<int>("digits");  // of the directory's longest phone
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("typedShown");
+    QTest::newRow("none") << 0 << "00-00-00"
+                          << "123456"
+                          << "12-34-56";
+    QTest::newRow("three") << 3 << "00-00-00"
+                           << "123456"
+                           << "12-34-56";
+    QTest::newRow("six") << 6 << "00-00-00"
+                         << "123456"
+                         << "12-34-56";
+    QTest::newRow("seven") << 7 << "000-00-00"
+                           << "3712345"
+                           << "371-23-45";
+    QTest::newRow("ten") << 10 << "000000-00-00"
+                         << "2147483647"
+                         << "214748-36-47";
+}
+
+// Six digits or fewer: the form's field exactly (mask, size, reset value); longer: as many
+// positions as the longest phone, the extra ones in the first group, all zeros listing everything.
+void FindFormTest::phoneAsLongAsTheLongestPhone() {
+    QFETCH(int, digits);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QString, typedShown);
+    TFindForm form(Streets(), digits);
+    ShowActive(form);
+    auto* phone = static_cast<TPhoneEdit*>(form.PhoneEdit());
+    QCOMPARE(phone->displayText(), shown);
+    const std::string zeros(static_cast<std::size_t>(std::max(digits, 6)), '0');
+    QCOMPARE(form.DialogFields().PhoneText, zeros);
+    if (digits <= 6) {
+        QCOMPARE(phone->inputMask(), QStringLiteral("99-99-99"));
+        QCOMPARE(phone->geometry(), QRect(120, 32, 121, 24));
+        QCOMPARE(phone->maxLength(), 8);
+    } else {
+        QVERIFY(phone->width() >= 121);
+        QVERIFY(phone->fontMetrics().horizontalAdvance(shown) < phone->width());
+    }
+    form.SelectSearchPage(skPhone);
+    phone->setCursorPosition(0);
+    Type(typed);
+    QCOMPARE(phone->displayText(), typedShown);
+    QCOMPARE(QString::fromStdString(form.DialogFields().PhoneText),
+             typed.left(static_cast<int>(zeros.size())));
+    // A position emptied may not be left so, wherever it stands.
+    phone->setCursorPosition(1);
+    QTest::keyClick(phone, Qt::Key_Delete);
+    QVERIFY(phone->LeavingRefused());
+    QCOMPARE(phone->FirstEmptyPosition(), 1);
+    form.ResetButtonClick();
+    QCOMPARE(form.DialogFields().PhoneText, zeros);
+    QCOMPARE(phone->displayText(), shown);
 }
 
 void FindFormTest::closing_data() {
