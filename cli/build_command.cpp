@@ -49,7 +49,7 @@ int RunBuild(const TBuildOptions& o) {
         progress.Show(ProgressText(lines, done, total));
     });
     TCsvTable& csv = file.Table;
-    progress.Show(std::to_string(csv.Records.size()) + " records read; sorting");
+    progress.Show(std::to_string(csv.Records.size()) + " records read; sorting by phone");
     TDirectoryImage image = MakeCsvImage(csv, csv.Errors);
     progress.Done();
     // What was found rather than asked for is said when it is not the plain UTF-8 and comma.

@@ -317,7 +317,7 @@ constexpr std::string_view kShortRange =
 // Encodes a field to Windows-1251, in capitals when asked; on failure says why in problem.
 std::optional<std::string> EncodeField(std::string_view utf8, bool capitals, std::string_view what,
                                        std::string& problem) {
-    std::optional<std::string> bytes = EncodeTyped(utf8, capitals);
+    std::optional<std::string> bytes = EncodeTyped(utf8, capitals ? TLetters::Capitals : TLetters::AsTyped);
     if (bytes)
         return bytes;
     bool valid = true;

@@ -380,6 +380,7 @@ TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& error
     image.Records.reserve(entries.size());
     constexpr std::int32_t kNoOffset = -1;
     std::unordered_map<std::string_view, std::int32_t> nameOffsets;
+    nameOffsets.reserve(csv.Names.size());
     std::vector<std::int32_t> offsetOf(csv.Names.size(), kNoOffset);  // by the table's number
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const TCsvRecord& e = entries[order.empty() ? k : static_cast<std::size_t>(order[k])];

@@ -132,7 +132,7 @@ TEST(DiffTest, RandomEditionsPairAsThePlainRuleDoes) {
             before.push_back(entry());
         std::vector<TFixtureEntry> after;
         for (const TFixtureEntry& e : before) {
-            unsigned what = random() % 10;
+            const auto what = static_cast<unsigned>(random() % 10);
             if (what == 0)
                 continue;  // deleted
             after.push_back(e);

@@ -373,6 +373,80 @@ TEST(EditionFindings, InodesRunOutAtTheSwitch) {
     EXPECT_EQ(Cli({"find", "--dir", out.string(), "--count", "--phone", "0"}).Out, "3\n");
 }
 
+// The first build of a folder of plain files, stopped by the inodes running out at each of its
+// steps in turn: every name shows the file it showed, with the permissions it had (never wider),
+// and no set is left current. The files are taken into their set by hard links, or, where the
+// system refuses a link to another user's file, by copies.
+TEST(EditionFindings, AFirstBuildThatFailsAtAnyStepLeavesThePlainFilesAndNoCurrentSet) {
+    TTempDir dir;
+    const fs::path mount = dir / "small";
+    fs::create_directories(mount);
+    if (::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=16m,nr_inodes=200") != 0)
+        GTEST_SKIP() << "a small file system cannot be mounted here (needs root): " << std::strerror(errno);
+    struct TUnmount {
+        fs::path At;
+        ~TUnmount() { ::umount2(At.c_str(), MNT_DETACH); }
+    } unmount{mount};
+    WriteBytes(dir / "city.csv", City(500, 4));
+    ASSERT_EQ(Cli({"build", "--out", (dir / "made").string(), (dir / "city.csv").string()}).Exit, 0);
+    ASSERT_EQ(::chmod(mount.c_str(), 0755), 0);
+    const fs::path out = mount / "out", fill = mount / "fill";
+    fs::create_directories(fill);
+    const auto freeInodes = [&] {
+        struct statvfs st {};
+        ::statvfs(mount.c_str(), &st);
+        return static_cast<long>(st.f_ffree);
+    };
+    int filler = 0;
+    for (const bool asOther : {false, true}) {
+        if (asOther && !CanRunAsOthers())
+            continue;
+        SCOPED_TRACE(asOther ? "copies (another user's files)" : "hard links");
+        bool built = false;
+        for (long wanted = 0; wanted < 40 && !built; ++wanted) {
+            SCOPED_TRACE("inodes free: " + std::to_string(wanted));
+            fs::remove_all(out);
+            fs::create_directories(out);
+            // Another user's files are ones the builder can read, and no more.
+            const mode_t own[] = {0640, 0604, 0600, 0644, 0400}, others[] = {0644, 0604, 0444, 0604, 0644};
+            for (std::size_t i = 0; i < std::size(kDataFiles); ++i) {
+                WriteBytes(out / kDataFiles[i], ReadBytes(dir / "made" / kDataFiles[i]));
+                ASSERT_EQ(::chmod((out / kDataFiles[i]).c_str(), (asOther ? others : own)[i]), 0);
+            }
+            if (asOther) {
+                ASSERT_EQ(::chown(out.c_str(), kMemberA, kGroup), 0);
+            }
+            while (freeInodes() > wanted)
+                WriteBytes(fill / std::to_string(filler++), "");
+            for (; freeInodes() < wanted && filler > 0;)
+                fs::remove(fill / std::to_string(--filler));
+            ASSERT_EQ(freeInodes(), wanted);
+            const auto modeOf = [](const fs::path& file) {
+                struct stat st {};
+                return ::lstat(file.c_str(), &st) == 0 ? st.st_mode : mode_t{0};
+            };
+            std::map<std::string, std::pair<std::string, mode_t>> before;
+            for (const char* name : kDataFiles)
+                before[name] = {ReadBytes(out / name), modeOf(out / name)};
+            const std::vector<std::string> args{"build", "--out", out.string(), (dir / "city.csv").string()};
+            const TRun r = asOther ? CliAs(kMemberA, kGroup, args) : Cli(args);
+            if (r.Exit == 0) {
+                built = true;
+                EXPECT_EQ(Cli({"find", "--dir", out.string(), "--count", "--phone", "0"}).Out, "4\n");
+                continue;
+            }
+            EXPECT_NE(r.Err, "");
+            for (const char* name : kDataFiles) {
+                SCOPED_TRACE(name);
+                EXPECT_EQ(ReadBytes(out / name), before[name].first);
+                EXPECT_EQ(modeOf(out / name), before[name].second);  // a regular file, as it was
+            }
+            EXPECT_FALSE(fs::exists(fs::symlink_status(out / ".phonebook" / "current")));
+        }
+        EXPECT_TRUE(built);
+    }
+}
+
 // Finding 5. check and build wrote their reports to a full disk and exited 0; a reader under a
 // small limit of open files exited 2 without saying why.
 TEST(EditionFindings, OutputThatCannotBeWrittenAndTooFewDescriptorsAreSaid) {
