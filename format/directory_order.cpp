@@ -1,10 +1,11 @@
 #include "format/directory_order.h"
 
+#include "format/key_numbers.h"
+
 #include <algorithm>
 #include <array>
 #include <numeric>
 #include <thread>
-#include <type_traits>
 #include <utility>
 
 namespace {
@@ -138,59 +139,6 @@ std::vector<std::uint32_t> Ranks(const std::vector<std::string_view>& texts, Com
     return rank;
 }
 
-// Keys numbered as they come, in one array of slots (open addressing): where every record's name
-// differs, std::unordered_map's node for each key and its rehashes were a large part of the sort.
-template <class K>
-class TKeyNumbers {
-public:
-    static constexpr std::uint32_t kNone = ~std::uint32_t{0};
-
-    // The key's number, or next when the key is new (and then next is its number).
-    std::uint32_t NumberOf(K key, std::uint32_t next) {
-        if ((count_ + 1) * 2 > slots_.size())
-            Grow();
-        for (std::size_t i = Hash(key) & mask_;; i = (i + 1) & mask_) {
-            TSlot& s = slots_[i];
-            if (s.Number == kNone) {
-                s = {key, next};
-                ++count_;
-                return next;
-            }
-            if (s.Key == key)
-                return s.Number;
-        }
-    }
-
-private:
-    struct TSlot {
-        K Key{};
-        std::uint32_t Number = kNone;
-    };
-
-    static std::size_t Hash(K key) {
-        if constexpr (std::is_integral_v<K>)
-            return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >> 20);
-        else
-            return std::hash<K>{}(key);
-    }
-
-    void Grow() {
-        std::vector<TSlot> old = std::move(slots_);
-        slots_.assign(std::max<std::size_t>(64, old.size() * 2), TSlot{});
-        mask_ = slots_.size() - 1;
-        for (const TSlot& s : old)
-            if (s.Number != kNone)
-                for (std::size_t i = Hash(s.Key) & mask_;; i = (i + 1) & mask_)
-                    if (slots_[i].Number == kNone) {
-                        slots_[i] = s;
-                        break;
-                    }
-    }
-
-    std::vector<TSlot> slots_;
-    std::size_t mask_ = 0, count_ = 0;
-};
-
 // The distinct texts of a field, each with a number of its own, and each record's number: the texts
 // are compared once each, however many records share them.
 template <class Key, class Text>
@@ -199,9 +147,9 @@ std::vector<std::uint32_t> Distinct(std::span<const TAddressRecord> records, Key
     TKeyNumbers<decltype(key(records[0]))> ids;
     std::vector<std::uint32_t> idOf(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const auto next = static_cast<std::uint32_t>(texts.size());
-        idOf[i] = ids.NumberOf(key(records[i]), next);
-        if (idOf[i] == next)
+        bool added = false;
+        idOf[i] = ids.Number(key(records[i]), added);
+        if (added)
             texts.push_back(text(records[i]));
     }
     return idOf;
