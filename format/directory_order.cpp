@@ -123,12 +123,12 @@ void SortInParts(std::vector<std::uint32_t>& items, Less less) {
     std::inplace_merge(bounds[0], bounds[2], bounds[4], less);
 }
 
-// Ranks of a list of texts: equal texts share a rank, and ranks follow compare.
-template <class Compare>
-std::vector<std::uint32_t> Ranks(const std::vector<std::string_view>& texts, Compare compare) {
+// Ranks of a list of texts: equal texts share a rank, and ranks follow less (of two texts' numbers).
+template <class Less>
+std::vector<std::uint32_t> RanksBy(const std::vector<std::string_view>& texts, Less less) {
     std::vector<std::uint32_t> sorted(texts.size());
     std::iota(sorted.begin(), sorted.end(), 0u);
-    SortInParts(sorted, [&](std::uint32_t a, std::uint32_t b) { return compare(texts[a], texts[b]) < 0; });
+    SortInParts(sorted, less);
     std::vector<std::uint32_t> rank(texts.size());
     std::uint32_t r = 0;
     for (std::size_t i = 0; i < sorted.size(); ++i) {
@@ -137,6 +137,55 @@ std::vector<std::uint32_t> Ranks(const std::vector<std::string_view>& texts, Com
         rank[sorted[i]] = r;
     }
     return rank;
+}
+
+template <class Compare>
+std::vector<std::uint32_t> Ranks(const std::vector<std::string_view>& texts, Compare compare) {
+    return RanksBy(texts, [&](std::uint32_t a, std::uint32_t b) { return compare(texts[a], texts[b]) < 0; });
+}
+
+// The primary weights as bytes in their order, from 1 (0 ends a text), for keys of a text's start.
+struct TPrimaryBytes {
+    std::array<std::uint8_t, 256> Byte{};
+    TPrimaryBytes() {
+        std::array<std::uint16_t, 256> weights = kWeights.Primary;
+        std::sort(weights.begin(), weights.end());
+        const auto end = std::unique(weights.begin(), weights.end());
+        for (int b = 0; b < 256; ++b)
+            Byte[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(
+                1 + (std::lower_bound(weights.begin(), end, kWeights.Primary[static_cast<std::size_t>(b)]) -
+                     weights.begin()));
+    }
+};
+
+// The first 16 characters' primary weights of a text, as two numbers that compare as
+// ComparePrimary compares those characters (a shorter text first): most comparisons of a sort are
+// settled by them without reading the texts.
+struct TPrimaryKey {
+    std::uint64_t High = 0, Low = 0;
+    auto operator<=>(const TPrimaryKey&) const = default;
+};
+
+TPrimaryKey PrimaryKeyOf(std::string_view text) {
+    static const TPrimaryBytes bytes;
+    TPrimaryKey key;
+    for (std::size_t i = 0; i < 16; ++i) {
+        const std::uint64_t b = i < text.size() ? bytes.Byte[static_cast<unsigned char>(text[i])] : 0;
+        (i < 8 ? key.High : key.Low) |= b << (8 * (7 - i % 8));
+    }
+    return key;
+}
+
+// Ranks by CompareCollated, the texts' keys compared first.
+std::vector<std::uint32_t> CollatedRanks(const std::vector<std::string_view>& texts) {
+    std::vector<TPrimaryKey> keys(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        keys[i] = PrimaryKeyOf(texts[i]);
+    return RanksBy(texts, [&](std::uint32_t a, std::uint32_t b) {
+        if (keys[a] != keys[b])
+            return keys[a] < keys[b];
+        return CompareCollated(texts[a], texts[b]) < 0;
+    });
 }
 
 // The distinct texts of a field, each with a number of its own, and each record's number: the texts
@@ -223,7 +272,7 @@ std::vector<std::int32_t> NameOrder(std::span<const TAddressRecord> records, std
     const std::vector<std::uint32_t> nameOf = Distinct(
         records, [](const TAddressRecord& r) { return r.NameOffset; },
         [names](const TAddressRecord& r) { return NameAt(names, r.NameOffset); }, texts);
-    const std::vector<std::uint32_t> rank = Ranks(texts, CompareCollated);
+    const std::vector<std::uint32_t> rank = CollatedRanks(texts);
     std::vector<std::uint64_t> keys(records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
         keys[i] = rank[nameOf[i]];
@@ -242,7 +291,7 @@ std::vector<std::int32_t> AddressOrder(std::span<const TAddressRecord> records,
                        : std::string_view();
         },
         streetTexts);
-    const std::vector<std::uint32_t> streetRank = Ranks(streetTexts, CompareCollated);
+    const std::vector<std::uint32_t> streetRank = CollatedRanks(streetTexts);
 
     std::vector<std::string_view> houseTexts;
     const std::vector<std::uint32_t> houseOf = Distinct(
