@@ -163,7 +163,8 @@ int Run(const std::map<std::string, std::string>& o) {
     std::string needle = o.count("needle") ? Utf8ToWin1251(o.at("needle")).value() : NeedleOf(store);
 
     std::printf("%zu lines; Address.dbd %.1f MB, Address.dbn %.1f MB; name text \"%s\"; %d runs each\n\n", n,
-                recordBytes / 1e6, nameBytes / 1e6, Win1251ToUtf8(needle).c_str(), repeat);
+                static_cast<double>(recordBytes) / 1e6, static_cast<double>(nameBytes) / 1e6,
+                Win1251ToUtf8(needle).c_str(), repeat);
     PrintHeader();
 
     TWarmReader warm(recordBytes + nameBytes);
@@ -495,7 +496,7 @@ int Whole(const std::map<std::string, std::string>& o) {
         sqlNeedle += ch == '\'' ? std::string("''") : std::string(1, ch);
     const TCommand count = {{cli, "find", "--dir", dir, "--count", "--name", needle}, TOutput::Keep};
     // The same count by a plain program on one thread, the text in the names' own bytes.
-    const std::optional<std::string> needleBytes = Utf8ToWin1251(needle, true);
+    const std::optional<std::string> needleBytes = Utf8ToWin1251(needle, TLetters::Capitals);
     if (!needleBytes)
         throw std::runtime_error("the needle is not a text the names can hold");
     const TCommand countFloor = {{Need(o, "floor"), (fs::path(dir) / kRecordsFile).string(),
@@ -562,10 +563,10 @@ int Whole(const std::map<std::string, std::string>& o) {
               "`rg -N -F` printing its lines", "<= 0.6");
     PrintPair("`find --order name` listing everything > /dev/null",
               PairProcesses(repeat, listByName, listAll), "`find` listing everything in file order",
-              "<= 1.3");
+              "<= 1.2");
     PrintPair("`find --order address` listing everything > /dev/null",
               PairProcesses(repeat, listByAddress, listAll), "`find` listing everything in file order",
-              "<= 1.3");
+              "<= 1.2");
     PrintPair("`find --phone 10-00-00 --count` (no match: start, load, scan)",
               PairProcesses(repeat, findNothing, catFiles), "`cat` Address.dbd Address.dbn > /dev/null",
               "<= 1.0");

@@ -5,6 +5,7 @@
 #include "directory/directory_store.h"
 #include "directory/exceptions.h"
 #include "directory/file_io.h"
+#include "directory/typed_text.h"
 #include "directory/win1251.h"
 #include "format/invariants.h"
 #include "output/listing.h"
@@ -12,7 +13,6 @@
 #include "search/choice.h"
 #include "search/criteria.h"
 #include "search/search.h"
-#include "search/typed_text.h"
 
 #include <CLI/CLI.hpp>
 
@@ -71,20 +71,20 @@ std::vector<std::string> OrderNames() {
 // The first line of the streets equal to name ignoring case, as a 0-based item of the dialog's list;
 // -1 when none.
 int StreetItem(const TDirectoryStore& store, const std::string& utf8Name) {
-    std::optional<std::string> name = EncodeTyped(utf8Name, false);
+    std::optional<std::string> name = EncodeTyped(utf8Name, TLetters::AsTyped);
     if (!name)
         return -1;
-    std::vector<int> items = StreetItems(store.Streets(), *name, true, true);
+    std::vector<int> items = StreetItems(store.Streets(), *name, TStreetMatch::Whole, TStreetItems::First);
     return items.empty() ? -1 : items.front();
 }
 
 // "Unknown street: NAME", with the lines that contain it when there are a few.
 std::string UnknownStreetMessage(const TDirectoryStore& store, const std::string& utf8Name) {
     std::string text = "Unknown street: " + QuotedInput(utf8Name);
-    std::optional<std::string> name = EncodeTyped(utf8Name, false);
+    std::optional<std::string> name = EncodeTyped(utf8Name, TLetters::AsTyped);
     if (!name || name->empty())
         return text;
-    std::vector<int> items = StreetItems(store.Streets(), *name, false, false);
+    std::vector<int> items = StreetItems(store.Streets(), *name, TStreetMatch::Inside, TStreetItems::All);
     constexpr std::size_t kSuggested = 5;
     for (std::size_t i = 0; i < items.size() && i < kSuggested; ++i)
         text += (i == 0 ? "\nStreets that contain it: " : "; ") + Win1251ToUtf8(store.Streets()[items[i]]);
@@ -104,14 +104,14 @@ TDialogFields Fields(const TFindOptions& o, const TDirectoryStore& store) {
                 f.PhoneText += c;
     } else if (o.Name) {
         f.Kind = skName;
-        f.Name = EncodeTyped(*o.Name, true);
+        f.Name = EncodeTyped(*o.Name, TLetters::Capitals);
     } else {
         f.Kind = skAddress;
         if (o.StreetNumber)
             f.StreetIndex = *o.StreetNumber - 1;
         else if (o.Street)
             f.StreetIndex = StreetItem(store, *o.Street);
-        f.House = EncodeTyped(o.House.value_or(""), true);
+        f.House = EncodeTyped(o.House.value_or(""), TLetters::Capitals);
         f.KvartText = o.Kvart.value_or("");
     }
     return f;
@@ -177,7 +177,7 @@ int RunFind(const TFindOptions& o) {
         written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     } else {
         count = choice.GetCount();
-        written = WriteRows(stdout, store, choice.Items(), o.Format, o.Header);
+        written = WriteRows(stdout, store, choice.Items(), o.Format, o.Header, TListingThreads::Several);
     }
     if (!written && OutputFailed("the list", errno))
         return 2;

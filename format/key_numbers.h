@@ -56,7 +56,7 @@ private:
 
     static std::uint64_t Hash(K key) {
         if constexpr (std::is_integral_v<K>)
-            return static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ULL;
+            return static_cast<std::uint64_t>(key) * std::uint64_t{0x9E3779B97F4A7C15};
         else
             return std::hash<K>{}(key);
     }

@@ -20,8 +20,9 @@ group_packages() {
     # the check that the programs never write; for the browser read as a screen reader reads it, a
     # virtual X server with a window manager and key presses, a session bus and the accessibility
     # bus, and Debian's AT-SPI bindings for Python.
+    # clang-format and shellcheck: the layout of the C++ and the shell scripts, checked first.
     test) echo libgtest-dev nlohmann-json3-dev strace xvfb xauth openbox xdotool x11-utils dbus dbus-x11 \
-      at-spi2-core python3 python3-pyatspi ;;
+      at-spi2-core python3 python3-pyatspi clang-format shellcheck ;;
     # scripts/bench.sh: the tools the figures are set beside.
     bench) echo ripgrep sqlite3 ;;
     # The package check: the Debian package build (dpkg-buildpackage, debhelper; the other build

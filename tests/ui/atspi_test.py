@@ -278,11 +278,19 @@ class Reader:
 
     @staticmethod
     def read(source, gained):
+        import pyatspi
+
         heard = {"gained": bool(gained), "dead": None, "role": None, "text": ""}
         try:
             heard["role"] = role(source)
             name = source.name
-            if heard["role"] == "table cell":
+            box = source.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            heard["same"] = (heard["role"], name, box.x, box.y, box.width, box.height)
+            if heard["role"] == "table cell" and source.getIndexInParent() < 0:
+                # A cell given way to another: alive, though no longer one of the table's.
+                heard.update(name=name, row=-1)
+                heard["text"] = "%r, a cell no longer in the table" % name
+            elif heard["role"] == "table cell":
                 table = source.parent
                 cells = table.queryTable()
                 index = source.getIndexInParent()
@@ -367,6 +375,12 @@ def heard_row(reader, since, step, row, rows, line):
     )
     check_heard(reader, since, step)
     print("heard after %s: %s" % (step, last["text"]), flush=True)
+    # Orca takes an object of the same role, name and place for the one it left, and stays silent.
+    left = [h for h in reader.heard[since:] if not h["gained"]]
+    check(
+        not left or left[-1].get("same") != last.get("same"),
+        "%s: the cell that lost the focus reads as the one that got it, %r" % (step, last.get("same")),
+    )
     check(last["table"] == GRID, "%s: the row's table is named %r" % (step, last["table"]))
     check(last["headers"] == TITLES, "%s: the row is read under the headers %r" % (step, last["headers"]))
     check(last["texts"] == line, "%s: the row reads %r, not %r" % (step, last["texts"], line))
@@ -415,6 +429,11 @@ def main_key(frame, window, *keys):
 
 def type_keys(*keys):
     subprocess.run(["xdotool", "key", "--delay", "30"] + list(keys), check=True)
+
+
+def resident_kib(pid):
+    with open("/proc/%d/status" % pid) as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
 
 
 def children_dump_seconds(table):
@@ -632,6 +651,16 @@ def inner(args):
         type_keys("Escape")
         heard_row(reader, since, "F5 Esc", 3, len(by_name), by_name[3])
 
+        # The find menu by its letter, and left with Esc: back in the grid, the row last again.
+        since = reader.mark()
+        main_key(frame, window, "alt+Cyrillic_pe")
+        item = reader.settle(since, lambda h: h.get("role") == "menu item", "Alt+П: an item of the find menu")
+        print("heard after Alt+П: %s" % item["text"], flush=True)
+        check(item["name"] == "По имени, организации...", "Alt+П: the focus is on %r" % item["name"])
+        since = reader.mark()
+        type_keys("Escape", "Escape")
+        heard_row(reader, since, "the menu left with Esc", 3, len(by_name), by_name[3])
+
         # A search that finds nothing: the alert; closed, the titles alone.
         since = reader.mark()
         main_key(frame, window, "F3")
@@ -667,8 +696,13 @@ def inner(args):
         wait_for("the phone field's focus", lambda: focused_in(dialog, "text", "Телефон"))
         type_keys("Return", "Return")
         wait_for("the whole big city listed", lambda: table.queryTable().nRows == BIG_RECORDS, seconds=120)
+        before = resident_kib(browser.pid)
         seconds, count = children_dump_seconds(table)
-        print("GetChildren on the grid at %d rows: %d children in %.3f s" % (BIG_RECORDS, count, seconds), flush=True)
+        print(
+            "GetChildren on the grid at %d rows: %d children in %.3f s, the browser's resident memory %+d KiB"
+            % (BIG_RECORDS, count, seconds, resident_kib(browser.pid) - before),
+            flush=True,
+        )
         check(seconds < 1, "GetChildren on the grid at %d rows took %.1f s" % (BIG_RECORDS, seconds))
         check(6 < count < 6 * 200, "GetChildren on the grid gives %d children" % count)
         cells = table.queryTable()
