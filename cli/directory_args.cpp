@@ -5,7 +5,6 @@
 #include "directory/win1251.h"
 #include "output/quoted_input.h"
 
-#include <array>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -24,50 +23,13 @@ bool CheckDirArgument(const std::string& dir) {
     return true;
 }
 
-std::string OpenErrorMessage(const std::string& dir, std::string_view fileName) {
-    return ExceptionDisplayText(EFOpenError(EscapedText(DataFilePath(dir, fileName))).Message());
-}
-
 bool LoadDirectoryShowingErrors(TDirectoryStore& store, const std::string& dir) {
     try {
         store.LoadDirectory(dir);
         return true;
-    } catch (const EFOpenError& e) {
-        // The store names the file as it opened it, with the folder: quoted for the terminal here.
-        Message(OpenErrorMessage({}, e.FileName()));
     } catch (const Exception& e) {
-        ShowError(e);
+        // The store names the file as it opened it, with the folder: quoted for the terminal.
+        Message(LoadErrorMessage(e));
     }
     return false;
-}
-
-std::vector<int> StreetItems(const TStringList& streets, std::string_view name, bool whole, bool firstOnly) {
-    std::vector<int> items;
-    const std::string wanted = FoldCase(name);
-    for (int i = 0; i < streets.Count(); ++i) {
-        const std::string line = FoldCase(streets[i]);
-        if (whole ? line == wanted : line.find(wanted) != std::string::npos) {
-            items.push_back(i);
-            if (firstOnly)
-                break;
-        }
-    }
-    return items;
-}
-
-std::string FoldCase(std::string_view bytes) {
-    static const std::array<char, 256> capitals = [] {
-        std::array<char, 256> table{};
-        for (int b = 0; b < 256; ++b) {
-            table[static_cast<std::size_t>(b)] = static_cast<char>(b);
-            char16_t upper = UpperChar(Win1251ToUnicode(static_cast<unsigned char>(b)));
-            if (std::optional<std::string> byte = Utf16ToWin1251(std::u16string_view(&upper, 1)))
-                table[static_cast<std::size_t>(b)] = (*byte)[0];
-        }
-        return table;
-    }();
-    std::string folded(bytes);
-    for (char& c : folded)
-        c = capitals[static_cast<unsigned char>(c)];
-    return folded;
 }

@@ -1,8 +1,11 @@
 #pragma once
-// What the commands that read a directory share: the folder argument's checks, the load with its
-// messages, and street lines compared as the search dialog's street box compares them.
+// What the commands that read a directory share: the folder argument's checks and the load with its
+// messages. Street lines are compared in search/street_lines.h, a load's messages worded in
+// output/find_query.h.
 
 #include "directory/directory_store.h"
+#include "output/find_query.h"
+#include "search/street_lines.h"
 
 #include <string>
 #include <string_view>
@@ -11,17 +14,6 @@
 // True when dir is empty (the current directory) or names a folder; else says so on stderr.
 bool CheckDirArgument(const std::string& dir);
 
-// The message of a file of dir that could not be opened, naming it as opened.
-std::string OpenErrorMessage(const std::string& dir, std::string_view fileName);
-
 // Loads the directory of dir; every error goes to stderr naming the path as opened. True when all
 // three files loaded; what loaded stays usable either way.
 bool LoadDirectoryShowingErrors(TDirectoryStore& store, const std::string& dir);
-
-// The street lines that equal name ignoring case (all of them, or only the first); numbers of the
-// dialog's list, 0-based.
-std::vector<int> StreetItems(const TStringList& streets, std::string_view name, bool whole, bool firstOnly);
-
-// Windows-1251 bytes with every letter as its capital, one character to one, as the street box
-// compares them.
-std::string FoldCase(std::string_view bytes);

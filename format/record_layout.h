@@ -61,6 +61,10 @@ inline constexpr int kMaxStreets = INT16_MAX;
 inline constexpr int kColumnCount = 6;
 inline constexpr std::string_view kColumnNames[kColumnCount] = {"phone", "name",  "street",
                                                                 "house", "kvart", "index"};
+// The titles of the grid's columns, in the same order (UTF-8): wherever a person reads the rows.
+inline constexpr std::string_view kGridTitles[kColumnCount] = {
+    "№ телефона", "Имя, организация", "Улица", "Дом", "Кварт", "Индекс",
+};
 
 // The header line of those names, without its line end.
 inline std::string HeaderLine(char separator = ',') {

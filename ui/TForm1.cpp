@@ -51,10 +51,6 @@ constexpr QSize kLaidOutGridSize(688, 434);
 // Columns 0, 3, 4 and 5 keep these widths; 1 and 2 share what is left of the grid's width.
 constexpr int kFixedColumnsWidth = 235;
 
-const char* const kColumnTitles[kColumnCount] = {
-    "№ телефона", "Имя, организация", "Улица", "Дом", "Кварт", "Индекс",
-};
-
 }  // namespace
 
 TForm1::TForm1(std::filesystem::path folder, QWidget* parent)
@@ -127,7 +123,8 @@ void TForm1::Dispatch(void (TForm1::*handler)()) {
 
 void TForm1::FormCreate() {
     for (int c = 0; c < kColumnCount; ++c)
-        grid_->SetTitle(c, QString::fromUtf8(kColumnTitles[c]));
+        grid_->SetTitle(
+            c, QString::fromUtf8(kGridTitles[c].data(), static_cast<qsizetype>(kGridTitles[c].size())));
     // The layout leaves 5 rows with 1 fixed; the titles alone, as an ordinary row, until a search.
     grid_->SetRowCount(1);
     store_.LoadDirectory(folder_);
