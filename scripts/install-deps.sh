@@ -9,9 +9,9 @@ set -euo pipefail
 
 group_packages() {
   case $1 in
-    # Compiling the browser and phonebook-cli.
+    # Compiling the browser, phonebook-cli and phonebook-web (libmicrohttpd: its HTTP).
     # libxcb1-dev: the window class the browser gives its windows on X11.
-    build) echo g++ make cmake pkg-config qt6-base-dev libxcb1-dev libcli11-dev libcsv-dev ;;
+    build) echo g++ make cmake pkg-config qt6-base-dev libxcb1-dev libcli11-dev libcsv-dev libmicrohttpd-dev ;;
     # Running the browser built here: Qt's X11 and Wayland platform plugins (qt6-base-dev brings
     # them today, a lighter build set may not), and the font the browser asks for in place of
     # "MS Sans Serif" (DejaVu Sans Condensed).

@@ -1,0 +1,134 @@
+#include "web/edition.h"
+
+#include "format/set_layout.h"
+#include "output/find_query.h"
+#include "search/search.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int DigitsOf(std::int32_t phone) {
+    int digits = 1;
+    for (std::int64_t v = phone < 0 ? -std::int64_t{phone} : phone; v >= 10; v /= 10)
+        ++digits;
+    return digits;
+}
+
+}  // namespace
+
+TEdition::TEdition(const std::filesystem::path& folder, std::string id) : id_(std::move(id)) {
+    store_.LoadDirectory(folder);
+    // Each order is read as a sort from the file order reads it, as find --order does, and kept.
+    for (TSearchKind kind : {skName, skAddress}) {
+        TEditionOrder& order = kind == skName ? byName_ : byAddress_;
+        order.Unreadable = OrderUnreadableMessage(store_, folder, kind);
+        if (!order.Unreadable.empty())
+            continue;
+        store_.SetOrder(kind);
+        if (!store_.IsFileOrder())
+            order.Table = store_.OrderTable();
+        store_.SetOrder(skPhone);  // the table stays the order's: the store lets it go
+    }
+    const std::span<const TAddressRecord> records = store_.Records();
+    phoneSorted_ =
+        std::is_sorted(records.begin(), records.end(),
+                       [](const TAddressRecord& a, const TAddressRecord& b) { return a.Phone < b.Phone; });
+    for (const TAddressRecord& r : records)
+        phoneDigits_ = std::max(phoneDigits_, DigitsOf(r.Phone));
+}
+
+const TEditionOrder& TEdition::Order(TSearchKind kind) const {
+    return kind == skName ? byName_ : kind == skAddress ? byAddress_ : byPhone_;
+}
+
+void TEdition::Search(const TSearchCriteria& criteria, const TEditionOrder& order, TChoice& choice) const {
+    // In the file order by phone, the records of one phone stand together, in the file order.
+    if (criteria.Kind == skPhone && criteria.PhoneWanted > 0 && !order.Table && phoneSorted_) {
+        const std::span<const TAddressRecord> records = store_.Records();
+        const std::int32_t wanted = criteria.PhoneWanted;
+        const auto first = std::partition_point(
+            records.begin(), records.end(), [wanted](const TAddressRecord& r) { return r.Phone < wanted; });
+        const auto last = std::partition_point(
+            first, records.end(), [wanted](const TAddressRecord& r) { return r.Phone == wanted; });
+        TBigArray<std::int32_t> items(static_cast<std::size_t>(last - first));
+        for (auto r = first; r != last; ++r)
+            items.Data()[r - first] = static_cast<std::int32_t>(r - records.begin());
+        choice.Assign(std::move(items));
+        return;
+    }
+    SearchDirectory(store_, order.Table, criteria, choice, TSearchThreads::One);
+}
+
+std::string FolderEditionId(const std::filesystem::path& folder) {
+    // FNV-1a over what each name shows now.
+    std::uint64_t hash = 14695981039346656037u;
+    auto add = [&hash](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            hash = (hash ^ bytes[i]) * 1099511628211u;
+    };
+    char target[PATH_MAX];
+    const std::string current = DataFilePath(folder, kCurrentSetPath);
+    const ssize_t n = ::readlink(current.c_str(), target, sizeof target);
+    if (n > 0)
+        add(target, static_cast<std::size_t>(n));
+    for (const char* name : kDataFiles) {
+        struct stat st {};
+        if (::stat(DataFilePath(folder, name).c_str(), &st) != 0)
+            continue;
+        const std::int64_t facts[] = {static_cast<std::int64_t>(st.st_dev),
+                                      static_cast<std::int64_t>(st.st_ino),
+                                      st.st_size,
+                                      st.st_mtim.tv_sec,
+                                      st.st_mtim.tv_nsec,
+                                      st.st_ctim.tv_sec,
+                                      st.st_ctim.tv_nsec};
+        add(name, 1);
+        add(facts, sizeof facts);
+    }
+    char id[17];
+    std::snprintf(id, sizeof id, "%016" PRIx64, hash);
+    return id;
+}
+
+TEditions::TEditions(std::filesystem::path folder, std::function<void(const std::string&)> log)
+    : folder_(std::move(folder)), log_(std::move(log)) {}
+
+void TEditions::Load() {
+    const std::string id = FolderEditionId(folder_);
+    current_.store(std::make_shared<const TEdition>(folder_, id));
+}
+
+std::shared_ptr<const TEdition> TEditions::Current() {
+    std::shared_ptr<const TEdition> current = current_.load();
+    const std::string id = FolderEditionId(folder_);
+    if (id == current->Id())
+        return current;
+    // One request loads the new edition; the others go on with the current one meanwhile.
+    std::unique_lock lock(loading_, std::try_to_lock);
+    if (!lock.owns_lock())
+        return current;
+    current = current_.load();
+    if (id == current->Id() || id == failed_)
+        return current;
+    try {
+        auto edition = std::make_shared<const TEdition>(folder_, id);
+        current_.store(edition);
+        failed_.clear();
+        log_("edition " + id + ": " + std::to_string(edition->Store().RecordCount()) + " records");
+        return edition;
+    } catch (const Exception& e) {
+        failed_ = id;
+        log_("edition " + id + " not taken up: " + LoadErrorMessage(e));
+    } catch (const std::bad_alloc&) {
+        failed_ = id;
+        log_("edition " + id + " not taken up: " + std::string(kOutOfMemoryText));
+    }
+    return current;
+}
