@@ -102,11 +102,23 @@ TEditions::TEditions(std::filesystem::path folder, std::function<void(const std:
 
 void TEditions::Load() {
     const std::string id = FolderEditionId(folder_);
-    current_.store(std::make_shared<const TEdition>(folder_, id));
+    Serve(std::make_shared<const TEdition>(folder_, id));
+}
+
+std::shared_ptr<const TEdition> TEditions::Served() const {
+    std::lock_guard lock(serving_);
+    return current_;
+}
+
+void TEditions::Serve(std::shared_ptr<const TEdition> edition) {
+    std::lock_guard lock(serving_);
+    current_.swap(edition);
+    // The edition replaced is let go here, outside no lock but this one: its last holder may be a
+    // request still running, which lets it go when it ends.
 }
 
 std::shared_ptr<const TEdition> TEditions::Current() {
-    std::shared_ptr<const TEdition> current = current_.load();
+    std::shared_ptr<const TEdition> current = Served();
     const std::string id = FolderEditionId(folder_);
     if (id == current->Id())
         return current;
@@ -114,12 +126,12 @@ std::shared_ptr<const TEdition> TEditions::Current() {
     std::unique_lock lock(loading_, std::try_to_lock);
     if (!lock.owns_lock())
         return current;
-    current = current_.load();
+    current = Served();
     if (id == current->Id() || id == failed_)
         return current;
     try {
         auto edition = std::make_shared<const TEdition>(folder_, id);
-        current_.store(edition);
+        Serve(edition);
         failed_.clear();
         log_("edition " + id + ": " + std::to_string(edition->Store().RecordCount()) + " records");
         return edition;

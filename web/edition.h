@@ -9,7 +9,6 @@
 #include "search/choice.h"
 #include "search/criteria.h"
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -69,7 +68,11 @@ public:
 private:
     std::filesystem::path folder_;
     std::function<void(const std::string&)> log_;
-    std::atomic<std::shared_ptr<const TEdition>> current_;
+    std::shared_ptr<const TEdition> Served() const;
+    void Serve(std::shared_ptr<const TEdition> edition);
+
+    mutable std::mutex serving_;  // held only to copy or replace current_
+    std::shared_ptr<const TEdition> current_;
     std::mutex loading_;
     std::string failed_;  // the id of the folder that failed to load last, under loading_
 };

@@ -96,12 +96,15 @@ int main(int argc, char** argv) {
         Log(error);
         return 2;
     }
-    const std::shared_ptr<const TEdition> edition = editions.Current();
-    Log("phonebook-web " + std::string(kPhonebookVersion) + ": " +
-        std::to_string(edition->Store().RecordCount()) + " records, edition " + edition->Id() +
-        ", on http://" +
-        (options.Host.find(':') != std::string::npos ? "[" + options.Host + "]" : options.Host) + ":" +
-        std::to_string(server.Port()) + "/");
+    {
+        // Held for this line only: an edition let go is one a build may remove.
+        const std::shared_ptr<const TEdition> edition = editions.Current();
+        Log("phonebook-web " + std::string(kPhonebookVersion) + ": " +
+            std::to_string(edition->Store().RecordCount()) + " records, edition " + edition->Id() +
+            ", on http://" +
+            (options.Host.find(':') != std::string::npos ? "[" + options.Host + "]" : options.Host) + ":" +
+            std::to_string(server.Port()) + "/");
+    }
     int signal = 0;
     sigwait(&stop, &signal);
     server.Stop();

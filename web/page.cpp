@@ -84,9 +84,7 @@ std::string TypedShown(std::string_view text) {
     return HtmlEscaped(valid);
 }
 
-std::string Value(const std::optional<std::string>& text) {
-    return text ? TypedShown(*text) : std::string();
-}
+std::string Value(const std::optional<std::string>& text) { return text ? TypedShown(*text) : std::string(); }
 
 void PutForms(std::string& h, const TPage& page) {
     const TFindRequest* r = page.Request;
