@@ -19,9 +19,10 @@ group_packages() {
     # The test suites: GoogleTest, a JSON parser to read find --format json back, and strace for
     # the check that the programs never write; for the browser read as a screen reader reads it, a
     # virtual X server with a window manager and key presses, a session bus and the accessibility
-    # bus, and Debian's AT-SPI bindings for Python.
+    # bus, and Debian's AT-SPI bindings for Python; for phonebook-web's pages, Chromium driven by
+    # Selenium, and nginx to run the configuration the README shows in front of it.
     test) echo libgtest-dev nlohmann-json3-dev strace xvfb xauth openbox xdotool x11-utils dbus dbus-x11 \
-      at-spi2-core python3 python3-pyatspi ;;
+      at-spi2-core python3 python3-pyatspi chromium chromium-driver python3-selenium nginx-light ;;
     # scripts/bench.sh: the tools the figures are set beside.
     bench) echo ripgrep sqlite3 ;;
     # The package check: the Debian package build (dpkg-buildpackage, debhelper; the other build

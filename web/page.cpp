@@ -166,7 +166,7 @@ void PutAnswer(std::string& h, const TPage& page) {
     const std::size_t to = std::min(count, from + kPageRows);
     h += "<h2 id=\"answer\">Найдено записей: " + std::to_string(count) + "</h2>\n";
     h += "<p role=\"status\">Записи с " + std::to_string(from + 1) + " по " + std::to_string(to) + "</p>\n";
-    h += "<div class=\"grid\" role=\"region\" aria-labelledby=\"answer\" "
+    h += "<div class=\"grid\" role=\"region\" aria-label=\"Записи ответа\" "
          "tabindex=\"0\">\n<table>\n<thead><tr>";
     for (std::string_view title : kGridTitles) {
         h += "<th scope=\"col\">";
