@@ -42,6 +42,25 @@ void Row(const char* figure, double ms, const char* limit, double limitMs, const
                 limitMs > 0 ? ms / limitMs : 0, target);
 }
 
+// The peak memory (MB) of the bare window of the same toolkit, the browser's own start: the median
+// of three runs of phonebook_bare_window, which lies beside this program. 0 when it cannot be run.
+double BareWindowMb(const std::string& self) {
+    const std::string path = std::filesystem::path(self).parent_path() / "phonebook_bare_window";
+    std::vector<double> peaks;
+    for (int i = 0; i < 3; ++i) {
+        std::FILE* p = ::popen(("'" + path + "' 2>/dev/null").c_str(), "r");
+        long kb = 0;
+        if (!p)
+            return 0;
+        if (std::fscanf(p, "%ld", &kb) != 1)
+            kb = 0;
+        if (::pclose(p) != 0 || kb <= 0)
+            return 0;
+        peaks.push_back(static_cast<double>(kb) * 1024 / 1e6);
+    }
+    return Median(peaks);
+}
+
 double FileSize(const char* name) {
     std::error_code ec;
     const auto n = std::filesystem::file_size(name, ec);
@@ -52,6 +71,8 @@ double FileSize(const char* name) {
 
 int main(int argc, char** argv) {
     const auto started = BenchClock::now();
+    std::error_code selfError;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", selfError).string();
     std::string dir;
     int repeat = 11;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -199,17 +220,26 @@ int main(int argc, char** argv) {
     std::printf("| row menu: Копировать список, %d rows to the clipboard | %.2f | the search alone | %.2f | "
                 "%.2f | well under 1000 ms |\n",
                 listRows, Median(copyList), Median(searchAlone), Median(copyList) / Median(searchAlone));
+    // The browser's peaks over its own start, a bare window of the same toolkit measured now.
+    const double bareMb = BareWindowMb(self);
+    if (bareMb <= 0) {
+        std::fprintf(stderr, "phonebook_bare_window beside this program could not be run\n");
+        return 1;
+    }
+    std::printf("| browser's own start: peak memory (VmHWM, MB) of a bare window (`phonebook_bare_window`) | "
+                "%.2f | | | | |\n",
+                bareMb);
     const double filesMb = (FileSize(kRecordsFile) + FileSize(kNamesFile)) / 1e6;
-    Row("browser: peak memory (VmHWM, MB) after F5 Enter Enter, everything listed", listedMb,
-        "size of .dbd + .dbn (MB)", filesMb, "<= 1.3");
-    Row("browser: the same, listed once more and scrolled to the end", peakMb, "size of .dbd + .dbn (MB)",
-        filesMb, "<= 1.3");
-    Row("browser: the same, then Ctrl+F3 (everything in name order)", byNameMb, "size of .dbd + .dbn (MB)",
-        filesMb, "");
+    Row("browser: peak memory (VmHWM, MB) beyond the bare window after F5 Enter Enter, everything listed",
+        listedMb - bareMb, "size of .dbd + .dbn (MB)", filesMb, "<= 1.02");
+    Row("browser: the same, listed once more and scrolled to the end", peakMb - bareMb,
+        "size of .dbd + .dbn (MB)", filesMb, "<= 1.02");
+    Row("browser: the same, then Ctrl+F3 (everything in name order)", byNameMb - bareMb,
+        "size of .dbd + .dbn (MB)", filesMb, "");
     const double fiveMb =
         filesMb + (FileSize(kStreetsFile) + FileSize(kAddressIndexFile) + FileSize(kNameIndexFile)) / 1e6;
-    Row("browser: the same, listed and sorted by name", byNameMb, "size of the five files (MB)", fiveMb,
-        "<= 1.15");
+    Row("browser: the same, listed and sorted by name", byNameMb - bareMb, "size of the five files (MB)",
+        fiveMb, "<= 1.02");
     std::vector<double> loads;
     for (int i = 0; i < std::max(repeat, 3); ++i) {
         TDirectoryStore fresh;

@@ -7,9 +7,9 @@
 //   phonebook_bench peak --dir DIR                              peak memory with everything selected
 //   phonebook_bench tsv --dir DIR --out FILE                    the directory as UTF-8 TSV, for rg and
 //   sqlite3 phonebook_bench common --dir DIR                            a common surname, UTF-8
-//   phonebook_bench whole --dir DIR --cli PATH --tsv FILE --db FILE --needle TEXT --common TEXT [--repeat R]
-//                                                               phonebook-cli as whole processes beside rg,
-//                                                               sqlite3
+//   phonebook_bench whole --dir DIR --cli PATH --floor PATH --tsv FILE --db FILE --needle TEXT --common TEXT
+//                         [--repeat R]                         phonebook-cli as whole processes beside its
+//                                                               floors, rg and sqlite3
 //   phonebook_bench scale --cli PATH --small DIR --large DIR --small-tsv FILE --large-tsv FILE [--repeat R]
 //                                                               the listing's cost a line, larger city /
 //                                                               smaller
@@ -35,6 +35,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -300,8 +301,16 @@ int Run(const std::map<std::string, std::string>& o) {
     return 0;
 }
 
+std::string Mb(double bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", bytes / 1e6);
+    return text;
+}
+
 int Peak(const std::map<std::string, std::string>& o) {
     const fs::path dir = Need(o, "dir");
+    // The process's own start: its libraries and heap before the directory is loaded.
+    const double start = static_cast<double>(StatusKb("VmHWM:")) * 1024;
     TDirectoryStore store;
     store.LoadDirectory(dir);
     TChoice choice;
@@ -309,8 +318,9 @@ int Peak(const std::map<std::string, std::string>& o) {
     const double files = static_cast<double>(FileSize(dir / kRecordsFile) + FileSize(dir / kNamesFile));
     const double hwm = static_cast<double>(StatusKb("VmHWM:")) * 1024;
     PrintHeader();
-    Print({"peak memory (VmHWM, MB), " + std::to_string(choice.GetCount()) + " selected", hwm / 1e6,
-           "size of .dbd + .dbn (MB)", files / 1e6, "<= 1.15"});
+    Print({"peak memory (VmHWM, MB) beyond the process's start (" + Mb(start) + " MB), " +
+               std::to_string(choice.GetCount()) + " selected",
+           (hwm - start) / 1e6, "size of .dbd + .dbn (MB)", files / 1e6, "<= 1.01"});
     return 0;
 }
 
@@ -403,7 +413,8 @@ struct TCommand {
 struct TPairFigures {
     double AMs, BMs;  // the medians of each side
     double Ratio;     // the median of the ratios of the pairs
-    double APeakMb;   // the median peak memory of A
+    double APeakMb;   // the median peak memory of each side
+    double BPeakMb;
 };
 
 // A and B as whole processes, back to back: A B A B ..., after one warm-up run of each. Each pair's
@@ -412,16 +423,17 @@ struct TPairFigures {
 TPairFigures PairProcesses(int repeat, const TCommand& a, const TCommand& b) {
     RunProcess(a.Argv, a.Output, a.Quiet);
     RunProcess(b.Argv, b.Output, b.Quiet);
-    std::vector<double> as, bs, ratios, peaks;
+    std::vector<double> as, bs, ratios, aPeaks, bPeaks;
     for (int i = 0; i < repeat; ++i) {
         const TProcessRun ra = RunProcess(a.Argv, a.Output, a.Quiet);
         const TProcessRun rb = RunProcess(b.Argv, b.Output, b.Quiet);
         as.push_back(ra.Ms);
         bs.push_back(rb.Ms);
         ratios.push_back(rb.Ms > 0 ? ra.Ms / rb.Ms : 0);
-        peaks.push_back(ra.PeakMb);
+        aPeaks.push_back(ra.PeakMb);
+        bPeaks.push_back(rb.PeakMb);
     }
-    return {Median(as), Median(bs), Median(ratios), Median(peaks)};
+    return {Median(as), Median(bs), Median(ratios), Median(aPeaks), Median(bPeaks)};
 }
 
 void PrintPair(const std::string& figure, const TPairFigures& f, const std::string& limit,
@@ -477,6 +489,15 @@ int Whole(const std::map<std::string, std::string>& o) {
     for (char ch : needle)
         sqlNeedle += ch == '\'' ? std::string("''") : std::string(1, ch);
     const TCommand count = {{cli, "find", "--dir", dir, "--count", "--name", needle}, TOutput::Keep};
+    // The same count by a plain program on one thread, the text in the names' own bytes.
+    const std::optional<std::string> needleBytes = Utf8ToWin1251(needle, true);
+    if (!needleBytes)
+        throw std::runtime_error("the needle is not a text the names can hold");
+    const TCommand countFloor = {{Need(o, "floor"), (fs::path(dir) / kRecordsFile).string(),
+                                  (fs::path(dir) / kNamesFile).string(), *needleBytes},
+                                 TOutput::Keep};
+    // The program's own start: what it holds and costs before it reads a byte of the directory.
+    const TCommand version = {{cli, "--version"}, TOutput::DevNull};
     const TCommand rgCount = {{"rg", "-c", "-F", "--", needle, tsv}, TOutput::Keep};
     const TCommand sql = {{"sqlite3", Need(o, "db"),
                            "SELECT count(*) FROM directory WHERE instr(name, '" + sqlNeedle + "') > 0;"},
@@ -501,10 +522,13 @@ int Whole(const std::map<std::string, std::string>& o) {
     const std::string lines = RunProcess(countAll.Argv, TOutput::Keep).Out;
     const std::string commonLines =
         RunProcess({cli, "find", "--dir", dir, "--name", common, "--count"}, TOutput::Keep).Out;
-    std::printf("counts: phonebook-cli %s, rg -c %s (lines holding the text in any column), sqlite3 %s; "
-                "\"%s\" is in %s of %s lines\n\n",
-                RunProcess(count.Argv, TOutput::Keep).Out.c_str(),
-                RunProcess(rgCount.Argv, TOutput::Keep).Out.c_str(),
+    const std::string found = RunProcess(count.Argv, TOutput::Keep).Out;
+    const std::string floorFound = RunProcess(countFloor.Argv, TOutput::Keep).Out;
+    if (found != floorFound)
+        throw std::runtime_error("the count's floor counts " + floorFound + ", find " + found);
+    std::printf("counts: phonebook-cli and its floor %s, rg -c %s (lines holding the text in any column), "
+                "sqlite3 %s; \"%s\" is in %s of %s lines\n\n",
+                found.c_str(), RunProcess(rgCount.Argv, TOutput::Keep).Out.c_str(),
                 RunProcess(sql.Argv, TOutput::Keep).Out.c_str(), common.c_str(), commonLines.c_str(),
                 lines.c_str());
     const double files =
@@ -516,6 +540,8 @@ int Whole(const std::map<std::string, std::string>& o) {
                 "(median of the pairs) | target |\n"
                 "|---|---:|---|---:|---:|---|\n",
                 repeat);
+    PrintPair("`find --count --name`", PairProcesses(repeat, count, countFloor),
+              "the same count by a plain program on one thread (`phonebook_count_floor`)", "<= 1.0");
     const TPairFigures c = PairProcesses(repeat, count, rgCount);
     PrintPair("`find --count --name`", c, "`rg -c -F` on the TSV", "<= 0.3");
     PrintPair("`find --count --name`", PairProcesses(repeat, count, sql), "`sqlite3` instr(name, ...) > 0",
@@ -537,15 +563,20 @@ int Whole(const std::map<std::string, std::string>& o) {
               "<= 1.3");
     PrintPair("`find --phone 10-00-00 --count` (no match: start, load, scan)",
               PairProcesses(repeat, findNothing, catFiles), "`cat` Address.dbd Address.dbn > /dev/null",
-              "<= 1.3");
+              "<= 1.0");
 
     std::printf(
         "\n| whole process | value | limit | limit value | ratio | target |\n|---|---:|---|---:|---:|---|\n");
-    const TPairFigures countPeak = PairProcesses(3, countAll, countAll);
-    Print({"peak memory (MB), `find --phone 00-00-00 --count`", countPeak.APeakMb, "size of .dbd + .dbn (MB)",
-           files, "<= 1.03"});
-    Print({"peak memory (MB), `find` listing everything", all.APeakMb, "size of .dbd + .dbn (MB)", files,
-           "<= 1.05"});
+    // Peak memory over the program's own start, each beside `--version` in pairs.
+    const TPairFigures countPeak = PairProcesses(5, countAll, version);
+    const TPairFigures listPeak = PairProcesses(5, listAll, version);
+    const double start = Median({countPeak.BPeakMb, listPeak.BPeakMb});
+    std::printf("| the program's own start: peak memory (MB) of `phonebook-cli --version` | %.2f | | | | |\n",
+                start);
+    Print({"peak memory (MB) beyond the start, `find --phone 00-00-00 --count`", countPeak.APeakMb - start,
+           "size of .dbd + .dbn (MB)", files, "<= 1.01"});
+    Print({"peak memory (MB) beyond the start, `find` listing everything", listPeak.APeakMb - start,
+           "size of .dbd + .dbn (MB)", files, "<= 1.01"});
     Print({"cost a line (ns), `find` listing everything > /dev/null", all.AMs * 1e6 / n, "`rg` a line (ns)",
            all.BMs * 1e6 / n, ""});
     Print({"cost a line (ns), into a pipe", pipe.AMs * 1e6 / n, "`rg` a line (ns)", pipe.BMs * 1e6 / n, ""});

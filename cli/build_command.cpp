@@ -2,8 +2,10 @@
 
 #include "cli/progress.h"
 #include "cli/terminal.h"
+#include "format/phone_digits.h"
 #include "output/quoted_input.h"
 #include "producer/csv_image.h"
+#include "producer/csv_refusals.h"
 #include "producer/set_switch.h"
 
 #include <CLI/CLI.hpp>
@@ -24,6 +26,18 @@ std::string ProgressText(std::int64_t lines, std::uint64_t done, std::uint64_t t
     if (total > 0)
         text += " (" + std::to_string(std::min<std::uint64_t>(100, done * 100 / total)) + "%)";
     return text;
+}
+
+// The optional columns the header did not name, and what their fields become, in one line.
+std::string AbsentColumns(const TCsvHeader& header) {
+    static constexpr std::string_view kBecomes[kColumnCount] = {
+        "", "", "", "every house is empty", "every apartment is 0", "every index is 0"};
+    std::string said;
+    for (int c = 0; c < kColumnCount; ++c)
+        if (!kBecomes[c].empty() && header.Columns[static_cast<std::size_t>(c)] == kNoColumn)
+            said += (said.empty() ? "no " : "; no ") + std::string(kColumnNames[c]) +
+                    " column: " + std::string(kBecomes[c]);
+    return said;
 }
 
 int RunBuild(const TBuildOptions& o) {
@@ -50,17 +64,23 @@ int RunBuild(const TBuildOptions& o) {
                 " of no known name ignored: " + names);
     }
     if (!csv.Errors.empty()) {
-        std::stable_sort(csv.Errors.begin(), csv.Errors.end(),
-                         [](const TCsvError& a, const TCsvError& b) { return a.Line < b.Line; });
-        for (const TCsvError& e : csv.Errors)
-            Message(shownName + ":" + std::to_string(e.Line) + ": " + e.Message);
-        Message(std::to_string(csv.Errors.size()) + " line(s) cannot be stored; nothing was written.");
+        for (const std::string& line : SummedUpRefusals(std::move(csv.Errors), shownName))
+            Message(line);
         return 1;
     }
+    if (const std::string absent = AbsentColumns(csv.Header); !absent.empty())
+        Message(shownName + ": " + absent);
     if (csv.ShortenedIndexes > 0)
         Message(shownName + ": " + std::to_string(csv.ShortenedIndexes) +
                 " index(es) shortened to their last " + std::to_string(o.Csv.Options.IndexDigits) +
                 " digit(s)");
+    if (csv.ShortenedPhones > 0)
+        Message(shownName + ": " + std::to_string(csv.ShortenedPhones) +
+                " phone(s) shortened to their last " + std::to_string(o.Csv.Options.PhoneDigits) + " digits");
+    if (const int digits = LongestPhoneDigits(image.Records); digits > kShortPhoneDigits)
+        Message(shownName + ": phones of up to " + std::to_string(digits) +
+                " digits; the browser's phone field takes " + std::to_string(digits) + " (" +
+                PhoneMask(digits) + ") for this directory");
     file = {};
     SaveDirectoryImage(o.Out, image,
                        [&](const char* step) { progress.Show(std::string(step) + " " + shownOut); });
@@ -99,6 +119,11 @@ void AddBuildCommand(CLI::App& app, TRunCommand& run) {
                      "Keep the last N digits of a longer index (a six-digit postal code does not fit the "
                      "file format)")
         ->check(CLI::Range(1, 4));
+    build
+        ->add_option("--phone-digits", options->Csv.Options.PhoneDigits,
+                     "Keep the last N digits of a longer phone, such as 7 of +7 (343) 371-23-45 (a "
+                     "country or area code does not fit the file format)")
+        ->check(CLI::Range(5, 10));
     build
         ->add_option("FILE.csv", options->Csv.Path,
                      "CSV whose header line names the columns, such as " + HeaderLine() +

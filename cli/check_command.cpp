@@ -7,10 +7,12 @@
 #include "directory/exceptions.h"
 #include "directory/file_io.h"
 #include "format/invariants.h"
+#include "format/orders.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -51,7 +53,7 @@ bool OpenAll(const TDirectorySet& set, const std::string& dir) {
     for (const char* name : kDataFiles) {
         TFileHandle file(set.OpenFile(name));
         if (!file.IsOpen()) {
-            Message(OpenErrorMessage(dir, name));
+            Message(OpenErrorMessage(dir, name, errno));
             opened = false;
         }
     }
@@ -107,8 +109,9 @@ int RunCheck(const std::string& dir) {
         report.push_back(std::move(line));
     // Records that could not be read give the index files no count to be held to.
     if (stoppedAt != kRecordsFile && refused.empty()) {
-        CheckIndex(store.Set(), kAddressIndexFile, store.RecordCount(), report);
-        CheckIndex(store.Set(), kNameIndexFile, store.RecordCount(), report);
+        for (const char* name : kDataFiles)
+            if (IsIndexFile(name))
+                CheckIndex(store.Set(), name, store.RecordCount(), report);
     }
     for (const std::string& line : report)
         Say(line);

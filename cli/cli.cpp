@@ -118,12 +118,13 @@ int RunCli(int argc, char** argv) {
     }
     if (!run)
         return 2;
+    int code = 1;
     try {
-        return run();
+        code = run();
     } catch (const ERefusedFolder& e) {
         // build or sample asked to write where this program did not make the sets: nothing written.
         ShowError(e);
-        return 2;
+        code = 2;
     } catch (const Exception& e) {
         // A file that cannot be read or written, memory that cannot be had: the command did not do
         // its work, and build and sample have left the folder as it was.
@@ -131,5 +132,6 @@ int RunCli(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         ShowOutOfMemory();
     }
-    return 1;
+    // A report lost on a full disk is a failure of its own, whatever the command found.
+    return OutputWritten() ? code : 2;
 }

@@ -24,10 +24,8 @@ int RunDiff(const std::string& oldDir, const std::string& newDir) {
     if (!loaded)
         return 2;
     const TRowDiff diff = WriteRowDiff(stdout, oldStore, newStore);
-    if (!diff.Written) {
-        Message(std::string("Cannot write the differences: ") + std::strerror(errno));
+    if (!diff.Written && OutputFailed("the differences", errno))
         return 2;
-    }
     return diff.Rows == 0 ? 0 : 1;
 }
 

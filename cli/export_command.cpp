@@ -24,10 +24,8 @@ int RunExport(const std::string& dir) {
     // What loaded is written; the exit code tells that it is not the whole directory.
     const bool loaded = LoadDirectoryShowingErrors(store, dir);
     const TRecordNumbers all = TRecordNumbers::FileOrder(static_cast<std::size_t>(store.RecordCount()));
-    if (!WriteRows(stdout, store, all, TListFormat::Csv, true)) {
-        Message(std::string("Cannot write the list: ") + std::strerror(errno));
+    if (!WriteRows(stdout, store, all, TListFormat::Csv, true) && OutputFailed("the list", errno))
         return 2;
-    }
     return loaded ? 0 : 2;
 }
 

@@ -39,18 +39,30 @@ struct TFindOptions {
     TFindQuery Query;
 };
 
-std::optional<TSearchKind> OrderOf(const std::string& name) {
-    if (name == "name")
-        return skName;
-    if (name == "address")
-        return skAddress;
-    if (name == "phone")
-        return skPhone;
-    return std::nullopt;
+// Items joined as a sentence lists them: "a, b or c".
+std::string Listed(const std::vector<std::string>& items, std::string_view conjunction) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == items.size() ? " " + std::string(conjunction) + " " : std::string(", ");
+        text += items[i];
+    }
+    return text;
 }
 
-TListFormat FormatOf(const std::string& name) {
-    return name == "csv" ? TListFormat::Csv : name == "json" ? TListFormat::Json : TListFormat::Tsv;
+std::vector<std::string> FormatNames(bool headerOnly = false) {
+    std::vector<std::string> names;
+    for (const TListFormatTraits& f : kListFormats)
+        if (!headerOnly || f.Header)
+            names.emplace_back(f.Name);
+    return names;
+}
+
+std::vector<std::string> OrderNames() {
+    std::vector<std::string> names;
+    for (const TOrderTraits& order : kOrders)
+        names.emplace_back(order.Name);
+    return names;
 }
 
 // An order read from an index file that does not hold one entry a record cannot be trusted: the
@@ -101,10 +113,8 @@ int RunFind(const TFindOptions& o) {
         count = choice.GetCount();
         written = WriteRows(stdout, store, choice.Items(), o.Format, o.Header);
     }
-    if (!written) {
-        Message(std::string("Cannot write the list: ") + std::strerror(errno));
+    if (!written && OutputFailed("the list", errno))
         return 2;
-    }
     if (count == 0)
         Message(kNotFoundText);
     if (!loaded)
@@ -117,19 +127,23 @@ int RunFind(const TFindOptions& o) {
 void AddFindCommand(CLI::App& app, TRunCommand& run) {
     auto options = std::make_shared<TFindOptions>();
     auto order = std::make_shared<std::string>();
-    auto format = std::make_shared<std::string>("tsv");
+    auto format = std::make_shared<std::string>(kListFormats[0].Name);
     TFindOptions& o = *options;
-    CLI::App* find = app.add_subcommand(
-        "find", "Search a directory and list the matches, one line each (tsv, csv or json; UTF-8)");
+    CLI::App* find = app.add_subcommand("find", "Search a directory and list the matches, one line each (" +
+                                                    Listed(FormatNames(), "or") + "; UTF-8)");
     find->add_option("--dir", o.Dir, "Folder of the five data files (default: the current directory)");
-    find->add_option("--order", *order, "Order of the list (default: the file order)")
-        ->check(CLI::IsMember({"phone", "name", "address"}));
+    CLI::Option* orderOption =
+        find->add_option("--order", *order, "Order of the list (default: the file order)")
+            ->check(CLI::IsMember(OrderNames()));
     find->add_flag("--count", o.Count, "Print only the number of matches");
-    find->add_option("--format", *format, "Output: tsv (TAB-separated), csv (RFC 4180) or json (JSON Lines)")
-        ->check(CLI::IsMember({"tsv", "csv", "json"}))
+    std::vector<std::string> formatHelp;
+    for (const TListFormatTraits& f : kListFormats)
+        formatHelp.push_back(std::string(f.Name) + " (" + std::string(f.Help) + ")");
+    find->add_option("--format", *format, "Output: " + Listed(formatHelp, "or"))
+        ->check(CLI::IsMember(FormatNames()))
         ->capture_default_str();
-    CLI::Option* header =
-        find->add_flag("--header", o.Header, "First a line of the column names (tsv and csv)");
+    CLI::Option* header = find->add_flag(
+        "--header", o.Header, "First a line of the column names (" + Listed(FormatNames(true), "and") + ")");
 
     CLI::Option_group* query = find->add_option_group("query", "What to look for: exactly one of these");
     query->add_option("--phone", o.Query.Phone, "Phone number, such as 12-34-56; 00-00-00 lists everything");
@@ -143,13 +157,20 @@ void AddFindCommand(CLI::App& app, TRunCommand& run) {
 
     CLI::Option* house = find->add_option("--house", o.Query.House, "House, such as 33-А (with --street)");
     CLI::Option* kvart = find->add_option("--kvart", o.Query.Kvart, "Apartment (with --street)");
-    find->callback([options, order, format, &run, street, number, house, kvart, header] {
+    find->callback([options, order, format, &run, street, number, house, kvart, header, orderOption] {
         if ((*house || *kvart) && !*street && !*number)
             throw CLI::ValidationError("--house and --kvart", "need --street or --street-number");
-        if (*header && *format == "json")
-            throw CLI::ValidationError("--header", "has no meaning with --format json");
-        options->Order = OrderOf(*order);
-        options->Format = FormatOf(*format);
+        const std::optional<TListFormat> listFormat = ListFormatNamed(*format);
+        if (!listFormat)
+            throw CLI::ValidationError("--format", "names no format: " + Listed(FormatNames(), "or"));
+        if (*header && !Traits(*listFormat).Header)
+            throw CLI::ValidationError("--header", "has no meaning with --format " + *format);
+        options->Format = *listFormat;
+        if (*orderOption) {
+            options->Order = OrderNamed(*order);
+            if (!options->Order)
+                throw CLI::ValidationError("--order", "names no order: " + Listed(OrderNames(), "or"));
+        }
         run = [options] { return RunFind(*options); };
     });
 }

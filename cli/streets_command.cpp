@@ -50,10 +50,8 @@ int RunStreets(const std::string& dir, const std::optional<std::string>& text) {
         out.Put('\n');
     }
     out.Flush();
-    if (!out.Good()) {
-        Message(std::string("Cannot write the list: ") + std::strerror(errno));
+    if (!out.Good() && OutputFailed("the list", errno))
         return 2;
-    }
     if (items.empty())
         Message(text ? "No street contains: " + QuotedInput(*text)
                      : "No streets in " + EscapedText(DataFilePath(dir, kStreetsFile)));

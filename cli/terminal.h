@@ -17,6 +17,14 @@ void ShowError(const Exception& e);
 // The same for memory that could not be had.
 void ShowOutOfMemory();
 
+// What a command does when its output did not reach stdout, error being errno as the write left
+// it: says so on stderr (once) and gives true, for the command to end with exit code 2. A reader
+// that closed its pipe (EPIPE) wants no more and is no failure: false, nothing said.
+bool OutputFailed(std::string_view what, int error);
+// Flushes stdout and tells whether everything written to it got there; a failure not yet said is
+// said as OutputFailed says it.
+bool OutputWritten();
+
 // A status line on stderr that the next one replaces (a terminal's progress display), and its end,
 // which leaves the last one standing.
 void ShowStatusLine(std::string_view text);

@@ -8,6 +8,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,22 +52,51 @@ int LockedCurrentSet(int folder) {
     }
 }
 
+std::size_t FileIndex(const char* name) {
+    for (std::size_t i = 0; i < std::size(kDataFiles); ++i)
+        if (std::string_view(kDataFiles[i]) == name)
+            return i;
+    return std::size(kDataFiles);
+}
+
+// Lack of descriptors or of memory stops every open of the set alike: said as such, not as a
+// missing file.
+bool OutOfResources(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
+
 }  // namespace
 
 void TDirectorySet::Open(const std::filesystem::path& folder) {
     Close();
     // O_PATH: a folder that may be searched but not listed opens its files by path all the same.
     folder_ = ::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folder_ < 0)
+    if (folder_ < 0) {
+        errors_.fill(errno);
         return;
+    }
     for (const char* name : kDataFiles)
         if (IsSetLink(folder_, name)) {
             set_ = LockedCurrentSet(folder_);
-            return;
+            if (set_ < 0 && OutOfResources(errno)) {
+                errors_.fill(errno);
+                return;
+            }
+            break;
         }
+    for (std::size_t i = 0; i < std::size(kDataFiles); ++i) {
+        const char* name = kDataFiles[i];
+        files_[i] =
+            set_ >= 0 && IsSetLink(folder_, name) ? FileOpenAt(set_, name) : FileOpenAt(folder_, name);
+        errors_[i] = files_[i] < 0 ? errno : 0;
+    }
 }
 
 void TDirectorySet::Close() {
+    for (int& fd : files_)
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    errors_.fill(0);
     for (int* fd : {&set_, &folder_})
         if (*fd >= 0) {
             ::close(*fd);  // the lock goes with the set's descriptor
@@ -75,9 +105,52 @@ void TDirectorySet::Close() {
 }
 
 int TDirectorySet::OpenFile(const char* name) const {
-    if (folder_ < 0)
+    const std::size_t i = FileIndex(name);
+    if (folder_ < 0 || i == std::size(kDataFiles)) {
+        errno = folder_ < 0 && i < std::size(kDataFiles) ? errors_[i] : ENOENT;
         return -1;
+    }
+    if (files_[i] < 0) {
+        if (OutOfResources(errors_[i])) {
+            errno = errors_[i];
+            return -1;
+        }
+        return OpenLate(name);
+    }
+    const int fd = ::fcntl(files_[i], F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+int TDirectorySet::OpenLate(const char* name) const {
     if (set_ >= 0 && IsSetLink(folder_, name))
-        return FileOpenAt(set_, name);
-    return FileOpenAt(folder_, name);
+        return FileOpenAt(set_, name);  // the set is held: whatever it has is of its edition
+    const int records = files_[FileIndex(kRecordsFile)];
+    struct stat held {};
+    if (records < 0 || ::fstat(records, &held) != 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    const auto showsHeld = [&] {
+        struct stat now {};
+        return ::fstatat(folder_, kRecordsFile, &now, 0) == 0 && SameFile(held, now);
+    };
+    if (!showsHeld()) {
+        errno = ENOENT;
+        return -1;
+    }
+    const int fd = FileOpenAt(folder_, name);
+    if (fd >= 0 && !showsHeld()) {  // a build turned the folder meanwhile
+        ::close(fd);
+        errno = ENOENT;
+        return -1;
+    }
+    return fd;
 }

@@ -6,8 +6,15 @@
 // files come from one edition. It holds a shared lock on that set for as long as it is open; a
 // build removes an old set only while it can lock it exclusively, so a set being read stays.
 // Names that are not build's links (plain files, or links of the user's own) open as paths in the
-// folder, as they always have.
+// folder.
+//
+// Each of the five files is opened once, when the set is opened, and kept open: a plain folder's
+// names become links to a new set at its first build, so an index file opened by name at a later
+// sort would be the next edition's. A sort reads the file the load opened, from its start.
 
+#include "format/record_layout.h"
+
+#include <array>
 #include <filesystem>
 
 class TDirectorySet {
@@ -17,15 +24,23 @@ public:
     TDirectorySet(const TDirectorySet&) = delete;
     TDirectorySet& operator=(const TDirectorySet&) = delete;
 
-    // Resolves the set of folder (empty: the current directory). Never throws: a folder that
-    // cannot be opened leaves every file unopenable.
+    // Resolves the set of folder (empty: the current directory) and opens its five files. Never
+    // throws: a folder that cannot be opened leaves every file unopenable.
     void Open(const std::filesystem::path& folder);
     void Close();
 
-    // A handle of the data file name as FileOpen gives it (a regular file, or -1).
+    // A handle of the data file name, one of kDataFiles, at the start of the file the set opened
+    // (a regular file, or -1 with errno telling why, as FileOpen gives it). The caller closes it;
+    // handles given for the same file share its position, so they are read one after the other.
     int OpenFile(const char* name) const;
 
 private:
+    // A file that was not there when the set was opened: opened now only while the folder still
+    // shows the records file the set opened, so it comes from the same edition. -1 otherwise.
+    int OpenLate(const char* name) const;
+
     int folder_ = -1;  // the folder the names are in
     int set_ = -1;     // the set "current" linked to when it was resolved, locked shared; -1: none
+    std::array<int, std::size(kDataFiles)> files_{-1, -1, -1, -1, -1};
+    std::array<int, std::size(kDataFiles)> errors_{};  // why a file of files_ could not be opened
 };

@@ -4,6 +4,7 @@
 #include "directory/file_io.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -67,7 +68,7 @@ void TDirectoryStore::LoadRecords() {
     const std::string path = DataFilePath(folder_, kRecordsFile);
     TFileHandle file(set_.OpenFile(kRecordsFile));
     if (!file.IsOpen())
-        throw EFOpenError(path);
+        throw EFOpenError(path, errno);
     const std::uint64_t n = static_cast<std::uint64_t>(SizeOf(file, path)) / sizeof(TAddressRecord);
     CheckRecordCount(n);
 
@@ -81,7 +82,7 @@ void TDirectoryStore::LoadNames() {
     const std::string path = DataFilePath(folder_, kNamesFile);
     TFileHandle file(set_.OpenFile(kNamesFile));
     if (!file.IsOpen())
-        throw EFOpenError(path);
+        throw EFOpenError(path, errno);
     // A file shorter than its size said leaves zero bytes, which read as empty names. Its pages come
     // in as they are read: a search by phone or by address reads no name, and a listing or the
     // grid reads the names of its lines only; a scan of every name takes a fault for each 64 KB,
@@ -96,24 +97,24 @@ void TDirectoryStore::LoadStreets() {
 }
 
 void TDirectoryStore::SetOrder(TSearchKind kind) {
-    switch (kind) {
-    case skAddress: ReadIndex(kAddressIndexFile); break;
-    case skName: ReadIndex(kNameIndexFile); break;
-    case skPhone: {
-        // A table made for an index file is kept and made the file order again: it would have to
-        // be made anew at the next sort, and a view of the order taken earlier still reads it.
-        // A table a selection shows is left to the selection: the file order needs none.
-        if (order_.use_count() > 1) {
-            order_.reset();
-        } else if (order_) {
-            std::int32_t* order = order_->Data();
-            for (std::size_t i = 0; i < order_->Size(); ++i)
-                order[i] = static_cast<std::int32_t>(i);
-        }
-        fileOrder_ = true;
-        break;
+    const TOrderTraits* order = OrderOf(kind);
+    if (!order)
+        return;
+    if (order->IndexFile) {
+        ReadIndex(order->IndexFile);
+        return;
     }
+    // A table made for an index file is kept and made the file order again: it would have to be
+    // made anew at the next sort, and a view of the order taken earlier still reads it. A table a
+    // selection shows is left to the selection: the file order needs none.
+    if (order_.use_count() > 1) {
+        order_.reset();
+    } else if (order_) {
+        std::int32_t* numbers = order_->Data();
+        for (std::size_t i = 0; i < order_->Size(); ++i)
+            numbers[i] = static_cast<std::int32_t>(i);
     }
+    fileOrder_ = true;
 }
 
 void TDirectoryStore::ReadIndex(const char* fileName) {

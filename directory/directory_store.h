@@ -6,6 +6,7 @@
 #include "directory/directory_set.h"
 #include "directory/record_numbers.h"
 #include "directory/string_list.h"
+#include "format/orders.h"
 #include "format/record_layout.h"
 
 #include <cstdint>
@@ -18,9 +19,6 @@
 // A data file's path as it is opened and named in messages: the bare name in the current folder
 // (an empty folder), else the folder and the name joined.
 std::string DataFilePath(const std::filesystem::path& folder, std::string_view fileName);
-
-// The three orders and the three kinds of search, as the windows number them.
-enum TSearchKind : int { skAddress = 1, skName = 2, skPhone = 3 };
 
 class TDirectoryStore {
 public:

@@ -17,15 +17,19 @@ private:
     std::string message_;
 };
 
-// "Cannot open file %s", with the file name as it was given.
+// "Cannot open file %s", with the file name as it was given. When the open failed for lack of
+// descriptors or of memory (error EMFILE, ENFILE or ENOMEM), the reason follows: the file is
+// there, and another try with a higher limit would open it.
 class EFOpenError : public Exception {
 public:
-    explicit EFOpenError(std::string_view fileName);
+    explicit EFOpenError(std::string_view fileName, int error = 0);
     // The name as it was given, for a caller that shows it otherwise (with its folder, quoted).
     const std::string& FileName() const noexcept { return fileName_; }
+    int Error() const noexcept { return error_; }
 
 private:
     std::string fileName_;
+    int error_;
 };
 
 // "'%s' is not a valid integer value", with the text as it was given.

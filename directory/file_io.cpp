@@ -20,6 +20,7 @@ int FileOpenAt(int folder, const char* name) {
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        errno = EINVAL;
         return -1;
     }
     int flags = ::fcntl(fd, F_GETFL);

@@ -3,6 +3,8 @@
 #include "directory/exceptions.h"
 #include "directory/file_io.h"
 
+#include <cerrno>
+
 void TStringList::Add(std::string_view s) {
     spans_.push_back({text_.size(), s.size()});
     text_.append(s);
@@ -30,7 +32,7 @@ void TStringList::LoadFromFile(const std::string& fileName, std::string_view sho
 
 void TStringList::LoadFromFile(const TFileHandle& file, std::string_view name) {
     if (!file.IsOpen())
-        throw EFOpenError(name);
+        throw EFOpenError(name, errno);
     // A file whose end cannot be found cannot be read whole: an open error, not an empty list.
     std::int64_t size = file.Size();
     if (size < 0)

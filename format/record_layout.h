@@ -2,6 +2,8 @@
 // The layout of the directory's five data files: the fixed 24-byte record of Address.dbd, the
 // index entries of Address.iad and Address.ina, and the limits every writer and checker keeps to.
 
+#include "format/columns.h"
+
 #include <bit>
 #include <climits>
 #include <cstddef>
@@ -55,27 +57,6 @@ inline constexpr std::size_t kHouseBytes = sizeof(TAddressRecord::House);
 inline constexpr std::size_t kMaxHouseLength = kHouseBytes - 1;
 // A record's street number is a signed 16-bit line number from 1.
 inline constexpr int kMaxStreets = INT16_MAX;
-
-// A record's six fields as a row: phone, name, street, house, apartment, index. These names head
-// the CSV that build reads and export writes, and are the keys of a json line.
-inline constexpr int kColumnCount = 6;
-inline constexpr std::string_view kColumnNames[kColumnCount] = {"phone", "name",  "street",
-                                                                "house", "kvart", "index"};
-// The titles of the grid's columns, in the same order (UTF-8): wherever a person reads the rows.
-inline constexpr std::string_view kGridTitles[kColumnCount] = {
-    "№ телефона", "Имя, организация", "Улица", "Дом", "Кварт", "Индекс",
-};
-
-// The header line of those names, without its line end.
-inline std::string HeaderLine(char separator = ',') {
-    std::string line;
-    for (std::string_view name : kColumnNames) {
-        if (!line.empty())
-            line += separator;
-        line += name;
-    }
-    return line;
-}
 
 // The house text: up to the first NUL, or all 10 bytes when the field holds none.
 inline std::string_view HouseText(const TAddressRecord& r) {

@@ -3,10 +3,12 @@
 #include "directory/file_io.h"
 #include "directory/win1251.h"
 #include "format/invariants.h"
+#include "format/orders.h"
 #include "output/quoted_input.h"
 #include "search/street_lines.h"
 #include "search/typed_text.h"
 
+#include <cerrno>
 #include <vector>
 
 namespace {
@@ -78,13 +80,15 @@ std::variant<TSearchCriteria, std::string> FindCriteria(const TFindQuery& query,
 
 std::string OrderUnreadableMessage(const TDirectoryStore& store, const std::filesystem::path& folder,
                                    TSearchKind kind) {
-    if (kind == skPhone)
+    const TOrderTraits* order = OrderOf(kind);
+    if (!order || !order->IndexFile)
         return {};
-    const char* name = kind == skName ? kNameIndexFile : kAddressIndexFile;
+    const char* name = order->IndexFile;
     TFileHandle file(store.Set().OpenFile(name));
+    const int openError = file.IsOpen() ? 0 : errno;
     const std::int64_t size = file.Size();
     if (!file.IsOpen() || size < 0)
-        return OpenErrorMessage(folder, name);
+        return OpenErrorMessage(folder, name, openError);
     const std::string finding = IndexSizeFinding(name, size, store.RecordCount());
     if (!finding.empty()) {
         // The finding names the file bare, as check reports it; here the user gave the folder.
@@ -96,10 +100,10 @@ std::string OrderUnreadableMessage(const TDirectoryStore& store, const std::file
 std::string LoadErrorMessage(const Exception& e) {
     // A file's name came from outside: quoted, so that a line break in it cannot make two lines.
     if (const auto* open = dynamic_cast<const EFOpenError*>(&e))
-        return OpenErrorMessage({}, open->FileName());
+        return OpenErrorMessage({}, open->FileName(), open->Error());
     return ExceptionDisplayText(e.Message());
 }
 
-std::string OpenErrorMessage(const std::filesystem::path& folder, std::string_view fileName) {
-    return ExceptionDisplayText(EFOpenError(EscapedText(DataFilePath(folder, fileName))).Message());
+std::string OpenErrorMessage(const std::filesystem::path& folder, std::string_view fileName, int error) {
+    return ExceptionDisplayText(EFOpenError(EscapedText(DataFilePath(folder, fileName)), error).Message());
 }

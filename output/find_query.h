@@ -45,5 +45,6 @@ std::string OrderUnreadableMessage(const TDirectoryStore& store, const std::file
 // The message of an error of the load, naming a file as opened, quoted.
 std::string LoadErrorMessage(const Exception& e);
 
-// The message of a file of folder that could not be opened, naming it as opened.
-std::string OpenErrorMessage(const std::filesystem::path& folder, std::string_view fileName);
+// The message of a file of folder that could not be opened, naming it as opened, with the reason
+// when error is a lack of descriptors or memory (see EFOpenError).
+std::string OpenErrorMessage(const std::filesystem::path& folder, std::string_view fileName, int error = 0);

@@ -9,12 +9,43 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 enum class TListFormat { Tsv, Csv, Json };
 
-// The header line of tsv or csv.
+struct TListFormatTraits {
+    TListFormat Format;
+    std::string_view Name;  // as the command line names it
+    std::string_view Help;  // what it is, in a few words
+    bool Header;            // whether a line of the column names may head it
+    char Separator;         // between the names of that line
+};
+
+// In the order the command line lists them, the default first.
+inline constexpr TListFormatTraits kListFormats[] = {
+    {TListFormat::Tsv, "tsv", "TAB-separated", true, '\t'},
+    {TListFormat::Csv, "csv", "RFC 4180", true, ','},
+    {TListFormat::Json, "json", "JSON Lines", false, '\0'},
+};
+
+constexpr const TListFormatTraits& Traits(TListFormat format) {
+    for (const TListFormatTraits& traits : kListFormats)
+        if (traits.Format == format)
+            return traits;
+    return kListFormats[0];  // not reached: each format has its row
+}
+
+// The format of a name; none for a name no format has.
+constexpr std::optional<TListFormat> ListFormatNamed(std::string_view name) {
+    for (const TListFormatTraits& traits : kListFormats)
+        if (traits.Name == name)
+            return traits.Format;
+    return std::nullopt;
+}
+
+// The line of the column names, for a format that has one; nothing for another.
 void PutHeader(TOutputBuffer& out, TListFormat format);
 // One record's line in format, ending with LF.
 void PutRow(TOutputBuffer& out, TListFormat format, const TRecordTexts& row);

@@ -11,13 +11,13 @@ std::string_view Number(char* digits, int value) {
 }  // namespace
 
 void TRecordTexts::Make(const TDirectoryStore& store, const TAddressRecord& record) {
-    cells_[0] = Number(phone_, record.Phone);
-    cells_[1] = store.NameOf(record);
+    Cell(TColumn::Phone) = Number(phone_, record.Phone);
+    Cell(TColumn::Name) = store.NameOf(record);
     streetLine_ = store.StreetLineOf(record);
-    cells_[2] = streetLine_ < 0 ? std::string_view() : store.Streets()[streetLine_];
-    cells_[3] = HouseText(record);
-    cells_[4] = Number(kvart_, record.Kvart);
-    cells_[5] = Number(index_, record.PostIndex);
+    Cell(TColumn::Street) = streetLine_ < 0 ? std::string_view() : store.Streets()[streetLine_];
+    Cell(TColumn::House) = HouseText(record);
+    Cell(TColumn::Kvart) = Number(kvart_, record.Kvart);
+    Cell(TColumn::Index) = Number(index_, record.PostIndex);
 }
 
 std::string RecordCellText(const TDirectoryStore& store, const TAddressRecord& record, int column) {

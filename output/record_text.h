@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-// Column 0: the phone ("%i"); 1: the name; 2: the street line (empty when the number has no line);
-// 3: the house up to its NUL; 4: the apartment and 5: the index ("%hd"). Any other column: empty.
+// The phone ("%i"); the name; the street line (empty when the number has no line); the house up to
+// its NUL; the apartment and the index ("%hd"), in the order of kColumns. Any other column: empty.
 // Made in place, for callers that show millions of records: the name, the street and the house
 // are views of the store's bytes and the numbers are written into the object, so nothing is
 // allocated or copied. The views live as long as the store keeps its directory.
@@ -29,15 +29,18 @@ public:
         return column >= 0 && column < kColumnCount ? cells_[static_cast<std::size_t>(column)]
                                                     : std::string_view();
     }
+    std::string_view operator[](TColumn column) const { return (*this)[ColumnIndex(column)]; }
     // The line of the store's streets that column 2 shows, or -1 when it is empty for want of one:
     // for a caller that keeps the street lines decoded.
     int StreetLine() const { return streetLine_; }
 
-    // A number's text (columns 0, 4 and 5) starts kNumberRoom bytes that may all be read, so that
-    // a caller copies a fixed count and keeps the text's length, without a copy of varying size.
+    // A number's text (the phone, the apartment, the index) starts kNumberRoom bytes that may all be read, so
+    // that a caller copies a fixed count and keeps the text's length, without a copy of varying size.
     static constexpr std::size_t kNumberRoom = 16;
 
 private:
+    std::string_view& Cell(TColumn column) { return cells_[static_cast<std::size_t>(ColumnIndex(column))]; }
+
     std::array<std::string_view, kColumnCount> cells_{};
     int streetLine_ = -1;
     char phone_[kNumberRoom]{};  // "-2147483648" at the most

@@ -18,7 +18,9 @@
 namespace {
 
 // A column's names besides its English one in kColumnNames: the grid's title first, then what
-// spreadsheets commonly head it with. Compared as Column() folds a header's field.
+// spreadsheets, 1C and address books commonly head it with, full and short. Compared as
+// FoldedColumnTitle folds a header's field, so letter case, Ё and runs of blanks need no rows of
+// their own; no two columns' titles may fold alike. README and phonebook-cli(1) list this table.
 struct TColumnTitle {
     int Column;
     std::string_view Title;
@@ -29,40 +31,61 @@ constexpr TColumnTitle kColumnTitles[] = {
     {0, "номер телефона"},
     {0, "тел."},
     {0, "тел"},
+    {0, "№ тел."},
+    {0, "телефоны"},
     {0, "номер"},
     {0, "telephone"},
     {0, "phone number"},
+    {0, "tel"},
+    {0, "tel."},
     {1, "Имя, организация"},
     {1, "имя"},
     {1, "ФИО"},
+    {1, "Ф.И.О."},
     {1, "фамилия"},
     {1, "фамилия, имя, отчество"},
     {1, "фамилия имя отчество"},
     {1, "абонент"},
     {1, "организация"},
     {1, "наименование"},
+    {1, "название"},
+    {1, "full name"},
+    {1, "organization"},
+    {1, "company"},
     {2, "Улица"},
     {2, "ул."},
     {2, "ул"},
+    {2, "street name"},
     {3, "Дом"},
     {3, "д."},
+    {3, "д"},
+    {3, "№ дома"},
     {3, "номер дома"},
+    {3, "house number"},
+    {3, "building"},
     {4, "Кварт"},
+    {4, "кварт."},
     {4, "квартира"},
     {4, "кв."},
     {4, "кв"},
+    {4, "№ кв."},
+    {4, "№ квартиры"},
+    {4, "номер квартиры"},
     {4, "apartment"},
+    {4, "apt"},
+    {4, "apt."},
     {4, "flat"},
     {5, "Индекс"},
     {5, "почтовый индекс"},
     {5, "postcode"},
     {5, "postal code"},
     {5, "zip"},
+    {5, "zip code"},
 };
 
-// A header's field as it is compared: blanks around it dropped, runs of blanks inside made one
-// space, every letter a capital and Ё an Е; empty when it is not UTF-8.
-std::u16string FoldedTitle(std::string_view utf8) {
+}  // namespace
+
+std::u16string FoldedColumnTitle(std::string_view utf8) {
     bool valid = true;
     const std::u16string text = Utf8ToUtf16(utf8, &valid);
     std::u16string folded;
@@ -83,16 +106,15 @@ std::u16string FoldedTitle(std::string_view utf8) {
     return folded;
 }
 
-// The column a header's field names, or kNoColumn.
-int Column(std::string_view field) {
+int CsvColumn(std::string_view field) {
     static const std::vector<std::pair<std::u16string, int>> known = [] {
         std::vector<std::pair<std::u16string, int>> titles;
         for (int c = 0; c < kColumnCount; ++c)
             for (std::string_view title : ColumnTitles(c))
-                titles.emplace_back(FoldedTitle(title), c);
+                titles.emplace_back(FoldedColumnTitle(title), c);
         return titles;
     }();
-    const std::u16string folded = FoldedTitle(field);
+    const std::u16string folded = FoldedColumnTitle(field);
     if (folded.empty())
         return kNoColumn;
     for (const auto& [title, column] : known)
@@ -100,6 +122,8 @@ int Column(std::string_view field) {
             return column;
     return kNoColumn;
 }
+
+namespace {
 
 // The fields of one header line split at delimiter, quotes taken as RFC 4180 takes them.
 std::vector<std::string> SplitHeader(std::string_view line, char delimiter) {
@@ -136,7 +160,7 @@ char ChooseDelimiter(std::string_view headerLine) {
     for (char d : kDelimiters) {
         const std::vector<std::string> fields = SplitHeader(headerLine, d);
         const auto known = static_cast<std::size_t>(std::count_if(
-            fields.begin(), fields.end(), [](const std::string& f) { return Column(f) != kNoColumn; }));
+            fields.begin(), fields.end(), [](const std::string& f) { return CsvColumn(f) != kNoColumn; }));
         if (known > bestKnown || (known == bestKnown && fields.size() > bestFields)) {
             best = d;
             bestKnown = known;
@@ -146,34 +170,90 @@ char ChooseDelimiter(std::string_view headerLine) {
     return best;
 }
 
-enum class TPhoneFault { None, NotNumber, Plus, TooLarge };
+// A phone as read: its number, or why it is none.
+struct TPhoneRead {
+    TCsvReason Fault = TCsvReason::Header;  // Header: no fault
+    std::int32_t Phone = 0;
+    bool Shortened = false;      // cut to its last digits as asked
+    std::string_view Extension;  // the extension a refused phone ends with
+};
 
-// "12-34-56", "123456", "371 23 45", "(343) 3712345": digits, with spaces, "-", "(" and ")" dropped;
-// the value must fit a signed 32-bit phone.
-TPhoneFault ParsePhone(std::string_view text, std::int32_t& phone) {
-    std::int64_t value = 0;
-    bool digits = false, tooLarge = false;
+// Whether text, lowercased, begins with the mark of an extension ("доб. 12", "ext 12", "#12"); the
+// mark's length when it does, 0 when not.
+std::size_t ExtensionMark(std::string_view text) {
+    using namespace std::string_view_literals;
+    for (std::string_view mark : {"доб"sv, "Доб"sv, "ДОБ"sv, "ext"sv, "Ext"sv, "EXT"sv, "#"sv})
+        if (text.starts_with(mark))
+            return mark.size();
+    return 0;
+}
+
+bool IsExtension(std::string_view rest) {
+    const std::size_t mark = ExtensionMark(rest);
+    if (mark == 0)
+        return false;
+    rest.remove_prefix(mark);
+    if (rest.starts_with('.'))
+        rest.remove_prefix(1);
+    bool digits = false;
+    for (char c : rest) {
+        if (c >= '0' && c <= '9')
+            digits = true;
+        else if (c != ' ' && c != '-')
+            return false;
+    }
+    return digits;
+}
+
+// "12-34-56", "123456", "371 23 45", "(343) 3712345": digits, with spaces, "-", "(" and ")"
+// dropped; the value must fit a signed 32-bit phone. With keepDigits, a longer number (a country
+// or area code in front) keeps its last keepDigits digits, a "+" before it then allowed.
+TPhoneRead ParsePhone(std::string_view text, int keepDigits) {
+    TPhoneRead read;
+    std::string digits;
     const std::size_t first = text.find_first_not_of(' ');
     const bool plus = first != std::string_view::npos && text[first] == '+';
     for (std::size_t i = plus ? first + 1 : 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '-' || c == ' ' || c == '(' || c == ')')
             continue;
-        if (c < '0' || c > '9')
-            return TPhoneFault::NotNumber;
-        digits = true;
-        if (!tooLarge)
-            value = value * 10 + (c - '0');
-        tooLarge = tooLarge || value > std::numeric_limits<std::int32_t>::max();
+        if (c < '0' || c > '9') {
+            if (!digits.empty() && IsExtension(text.substr(i))) {
+                read.Fault = TCsvReason::Extension;
+                read.Extension = text.substr(i);
+            } else {
+                read.Fault = TCsvReason::NotNumber;
+            }
+            return read;
+        }
+        // Leading zeros vanish in the number; a huge run of them must not grow the text.
+        if (digits != "0")
+            digits += c;
+        else
+            digits.back() = c;
     }
-    if (!digits)
-        return TPhoneFault::NotNumber;
-    if (plus)
-        return TPhoneFault::Plus;
-    if (tooLarge)
-        return TPhoneFault::TooLarge;
-    phone = static_cast<std::int32_t>(value);
-    return TPhoneFault::None;
+    if (digits.empty()) {
+        read.Fault = TCsvReason::NotNumber;
+        return read;
+    }
+    const auto keep = static_cast<std::size_t>(keepDigits);
+    if (keep > 0 && digits.size() > keep) {
+        digits.erase(0, digits.size() - keep);
+        read.Shortened = true;
+    } else if (plus) {
+        read.Fault = TCsvReason::CountryCode;
+        return read;
+    }
+    std::int64_t value = 0;
+    for (char c : digits) {
+        value = value * 10 + (c - '0');
+        if (value > std::numeric_limits<std::int32_t>::max()) {
+            read.Fault = TCsvReason::TooLarge;
+            return read;
+        }
+    }
+    read.Phone = static_cast<std::int32_t>(value);
+    return read;
 }
 
 // An optional "-" and decimal digits within signed 16 bits; empty is 0.
@@ -203,6 +283,13 @@ std::optional<std::int16_t> ParseShort(std::string_view text) {
 bool AllDigits(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Why a 16-bit field is refused: a number out of range, or none at all.
+TCsvReason NumberFault(std::string_view text) {
+    if (text.starts_with('-'))
+        text.remove_prefix(1);
+    return AllDigits(text) ? TCsvReason::OutOfRange : TCsvReason::NotNumber;
 }
 
 // The limit of a 16-bit field as refusals name it.
@@ -359,9 +446,10 @@ public:
             lineOpen_ = false;
         }
         if (csv_fini(&parser_, OnField, OnRecord, this) != 0)
-            Fail(recordStart_, "a quoted field is never closed");
+            Fail(recordStart_, TCsvReason::Unclosed, "a quoted field is never closed");
         if (!headerSeen_)
-            Fail(1, "the header line is missing: the first line names the columns, such as " + HeaderLine());
+            Fail(1, TCsvReason::Header,
+                 "the header line is missing: the first line names the columns, such as " + HeaderLine());
     }
 
     // The lines begun so far.
@@ -457,8 +545,9 @@ private:
             if (whole && ParsePlain(text.substr(pos, length))) {
                 // read
             } else if (!skipping_ && !Parse(text.substr(pos, length))) {
-                Fail(line_, "the quoting is broken (a quote inside an unquoted field, or text after a "
-                            "closing quote)");
+                Fail(line_, TCsvReason::Quoting,
+                     "the quoting is broken (a quote inside an unquoted field, or text after a "
+                     "closing quote)");
                 Restart();
                 skipping_ = true;  // the rest of the line
             }
@@ -496,7 +585,11 @@ private:
         fieldCount_ = 0;
     }
 
-    void Fail(std::int64_t line, std::string message) { out_.Errors.push_back({line, std::move(message)}); }
+    void Fail(std::int64_t line, TCsvReason reason, std::string message, int column = kNoColumn,
+              std::string_view example = {}) {
+        out_.Errors.push_back({line, std::move(message), column, reason,
+                               example.empty() ? std::string() : QuotedInput(example)});
+    }
 
     // A text field's number in its table, encoded (in capitals when asked) the first time it comes;
     // nullopt, with the reason told to problem, when it cannot be stored.
@@ -507,20 +600,17 @@ private:
         const std::size_t hash = TKnownTexts::Hash(field);
         if (std::uint32_t number = known.Find(field, hash); number != TKnownTexts::kNone)
             return number;
-        if (field.find_first_of(forbidden) != std::string_view::npos) {
-            problem(std::string(what) +
-                    (forbidden.size() > 1 ? " holds a line break or a NUL" : " holds a NUL"));
+        if (const std::size_t at = field.find_first_of(forbidden); at != std::string_view::npos) {
+            const bool nul = field[at] == '\0';
+            problem(nul ? TCsvReason::Nul : TCsvReason::LineBreak,
+                    std::string(what) +
+                        (forbidden.size() > 1 ? " holds a line break or a NUL" : " holds a NUL"));
             return std::nullopt;
         }
         std::string why;
         std::optional<std::string> bytes = EncodeField(field, capitals, what, why);
         if (!bytes) {
-            // A file read as UTF-8 that is not: the way out is said once, not on every line.
-            if (why.ends_with("UTF-8") && !toldEncoding_) {
-                why += " (a Windows-1251 file is read with --encoding cp1251, or with no --encoding)";
-                toldEncoding_ = true;
-            }
-            problem(why);
+            problem(why.ends_with("UTF-8") ? TCsvReason::NotUtf8 : TCsvReason::NotWin1251, why);
             return std::nullopt;
         }
         // Stored as shown, so that a directory export writes out builds again to the same bytes.
@@ -538,14 +628,17 @@ private:
         headerSeen_ = true;
         headerFields_ = fields.size();
         std::array<int, kColumnCount>& columns = out_.Header.Columns;
+        if (SplitTitles(fields, line))
+            return;
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            const int c = Column(fields[i]);
+            const int c = CsvColumn(fields[i]);
             if (c == kNoColumn) {
                 out_.Header.Ignored.emplace_back(fields[i]);
             } else if (columns[c] != kNoColumn) {
-                Fail(line, "the columns \"" + QuotedInput(fields[columns[c]]) + "\" and \"" +
-                               QuotedInput(fields[i]) + "\" both head the " + std::string(kColumnNames[c]) +
-                               " column; keep one of them");
+                Fail(line, TCsvReason::Header,
+                     "the columns \"" + QuotedInput(fields[columns[c]]) + "\" and \"" +
+                         QuotedInput(fields[i]) + "\" both head the " + std::string(kColumnNames[c]) +
+                         " column; keep one of them");
                 headerRefused_ = true;
             } else {
                 columns[c] = static_cast<int>(i);
@@ -562,10 +655,11 @@ private:
                     break;
                 }
         if (std::all_of(columns.begin(), columns.end(), [](int c) { return c == kNoColumn; })) {
-            Fail(line, "the header line names no column: head them " + HeaderLine() +
-                           " (phone, name and street at least), or \"" + std::string(ColumnTitles(0)[1]) +
-                           "\", \"" + std::string(ColumnTitles(1)[1]) + "\", \"" +
-                           std::string(ColumnTitles(2)[1]) + "\"..." + hint);
+            Fail(line, TCsvReason::Header,
+                 "the header line names no column: head them " + HeaderLine() +
+                     " (phone, name and street at least), or \"" + std::string(ColumnTitles(0)[1]) +
+                     "\", \"" + std::string(ColumnTitles(1)[1]) + "\", \"" + std::string(ColumnTitles(2)[1]) +
+                     "\"..." + hint);
             headerRefused_ = true;
             return;
         }
@@ -573,11 +667,40 @@ private:
             if (columns[c] != kNoColumn)
                 continue;
             const std::vector<std::string_view> titles = ColumnTitles(c);
-            Fail(line, "the header line names no " + std::string(kColumnNames[c]) + " column: head it " +
-                           std::string(titles[0]) + " or \"" + std::string(titles[1]) + "\" (or \"" +
-                           std::string(titles[2]) + "\"...)");
+            Fail(line, TCsvReason::Header,
+                 "the header line names no " + std::string(kColumnNames[c]) + " column: head it " +
+                     std::string(titles[0]) + " or \"" + std::string(titles[1]) + "\" (or \"" +
+                     std::string(titles[2]) + "\"...)");
             headerRefused_ = true;
         }
+    }
+
+    // A title that holds the delimiter ("Имя, организация" in a comma file) left unquoted: its
+    // pieces are read as fields of their own, each perhaps a title of its own ("Имя" and
+    // "организация" both head the name). Named as such, and the file refused.
+    bool SplitTitles(const std::vector<std::string_view>& fields, std::int64_t line) {
+        static constexpr std::size_t kMostPieces = 3;
+        static constexpr std::string_view kCount[] = {"", "", "two", "three"};
+        bool split = false;
+        for (std::size_t i = 0; i + 1 < fields.size(); ++i)
+            for (std::size_t pieces = std::min(kMostPieces, fields.size() - i); pieces >= 2; --pieces) {
+                std::string joined(fields[i]);
+                for (std::size_t k = 1; k < pieces; ++k)
+                    (joined += delimiter_) += fields[i + k];
+                if (CsvColumn(joined) == kNoColumn)
+                    continue;
+                Fail(line, TCsvReason::Header,
+                     "the title \"" + QuotedInput(joined) + "\" is split by its " +
+                         (delimiter_ == ',' ? std::string("comma") : DelimiterName(delimiter_)) + " into " +
+                         std::string(kCount[pieces]) +
+                         " columns: put it in double quotes, or separate the fields with another character "
+                         "(--delimiter)");
+                split = true;
+                i += pieces - 1;
+                break;
+            }
+        headerRefused_ = headerRefused_ || split;
+        return split;
     }
 
     void Record(const std::vector<std::string_view>& fields) {
@@ -589,8 +712,9 @@ private:
         if (headerRefused_)
             return;
         if (fields.size() != headerFields_) {
-            Fail(line, std::to_string(headerFields_) + " fields expected, as in the header line, " +
-                           std::to_string(fields.size()) + " found");
+            Fail(line, TCsvReason::FieldCount,
+                 std::to_string(headerFields_) + " fields expected, as in the header line, " +
+                     std::to_string(fields.size()) + " found");
             return;
         }
         const std::array<int, kColumnCount>& columns = out_.Header.Columns;
@@ -598,51 +722,71 @@ private:
             return columns[c] == kNoColumn ? std::string_view()
                                            : fields[static_cast<std::size_t>(columns[c])];
         };
-        std::string problems;
-        auto problem = [&](std::string text) {
-            if (!problems.empty())
-                problems += "; ";
-            problems += text;
+        bool refused = false;
+        // Each problem of the line is a refusal of its own, so that build sums up each kind.
+        auto problemOf = [&](int column, std::string_view example) {
+            return [&, column, example](TCsvReason reason, std::string text) {
+                Fail(line, reason, std::move(text), column, example);
+                refused = true;
+            };
         };
         TCsvRecord e;
         e.Line = line;
         const std::string_view phone = field(0);
-        switch (ParsePhone(phone, e.Phone)) {
-        case TPhoneFault::None: break;
-        case TPhoneFault::NotNumber:
-            problem("the phone \"" + QuotedInput(phone) +
-                    "\" is not a number (digits, with spaces, \"-\", \"(\" and \")\" among them)");
+        const TPhoneRead read = ParsePhone(phone, options_.PhoneDigits);
+        e.Phone = read.Phone;
+        auto phoneProblem = problemOf(0, phone);
+        switch (read.Fault) {
+        case TCsvReason::NotNumber:
+            phoneProblem(read.Fault, "the phone \"" + QuotedInput(phone) +
+                                         "\" is not a number (digits, with spaces, \"-\", \"(\" and \")\" "
+                                         "among them)");
             break;
-        case TPhoneFault::Plus:
-            problem("the phone \"" + QuotedInput(phone) +
-                    "\" begins with \"+\": the file format holds a phone as a number up to 2147483647; "
-                    "write it without its country code");
+        case TCsvReason::Extension:
+            phoneProblem(read.Fault, "the phone \"" + QuotedInput(phone) + "\" has an extension (\"" +
+                                         QuotedInput(read.Extension) +
+                                         "\"): the file format holds a phone as one number");
             break;
-        case TPhoneFault::TooLarge:
-            problem("the phone \"" + QuotedInput(phone) +
-                    "\" is larger than 2147483647, the largest phone the file format holds");
+        case TCsvReason::CountryCode:
+            phoneProblem(read.Fault, "the phone \"" + QuotedInput(phone) +
+                                         "\" begins with \"+\", a country code: the file format holds a "
+                                         "phone as a number up to 2147483647");
             break;
+        case TCsvReason::TooLarge:
+            phoneProblem(read.Fault,
+                         "the phone \"" + QuotedInput(phone) + "\" is larger than 2147483647" +
+                             (read.Shortened
+                                  ? " in its last " + std::to_string(options_.PhoneDigits) + " digits"
+                                  : std::string()) +
+                             ", the largest phone the file format holds");
+            break;
+        default: break;
         }
 
         using namespace std::string_view_literals;
-        if (auto name = Text(field(1), true, "the name", "\0"sv, knownNames_, out_.Names, problem))
+        if (auto name =
+                Text(field(1), true, "the name", "\0"sv, knownNames_, out_.Names, problemOf(1, field(1))))
             e.Name = *name;
-        if (auto street =
-                Text(field(2), false, "the street", "\0\r\n"sv, knownStreets_, out_.Streets, problem))
+        if (auto street = Text(field(2), false, "the street", "\0\r\n"sv, knownStreets_, out_.Streets,
+                               problemOf(2, field(2))))
             e.Street = *street;
         const std::string_view houseText = field(3);
-        if (auto house = Text(houseText, true, "the house", "\0"sv, knownHouses_, out_.Houses, problem)) {
+        auto houseProblem = problemOf(3, houseText);
+        if (auto house =
+                Text(houseText, true, "the house", "\0"sv, knownHouses_, out_.Houses, houseProblem)) {
             e.House = *house;
             if (out_.Houses[*house].size() > kMaxHouseLength)
-                problem("the house \"" + QuotedInput(houseText) + "\" is longer than " +
-                        std::to_string(kMaxHouseLength) + " bytes, the most the file format holds");
+                houseProblem(TCsvReason::TooLong, "the house \"" + QuotedInput(houseText) +
+                                                      "\" is longer than " + std::to_string(kMaxHouseLength) +
+                                                      " bytes, the most the file format holds");
         }
 
         const std::string_view kvart = field(4);
         if (auto value = ParseShort(kvart))
             e.Kvart = *value;
         else
-            problem("the apartment \"" + QuotedInput(kvart) + "\"" + std::string(kShortRange));
+            problemOf(4, kvart)(NumberFault(kvart),
+                                "the apartment \"" + QuotedInput(kvart) + "\"" + std::string(kShortRange));
         std::string_view index = field(5);
         const auto digits = static_cast<std::size_t>(options_.IndexDigits);
         const bool shortened = digits > 0 && AllDigits(index) && index.size() > digits;
@@ -651,14 +795,13 @@ private:
         if (auto value = ParseShort(index))
             e.PostIndex = *value;
         else
-            problem("the index \"" + QuotedInput(index) + "\"" + std::string(kShortRange) +
-                    (AllDigits(index) ? "; --index-digits 4 keeps the last 4 digits of a longer one" : ""));
+            problemOf(5, index)(AllDigits(index) && digits == 0 ? TCsvReason::LongIndex : NumberFault(index),
+                                "the index \"" + QuotedInput(index) + "\"" + std::string(kShortRange));
 
-        if (problems.empty()) {
+        if (!refused) {
             out_.Records.push_back(e);
             out_.ShortenedIndexes += shortened;
-        } else {
-            out_.Errors.push_back({line, std::move(problems)});
+            out_.ShortenedPhones += read.Shortened;
         }
     }
 
@@ -672,7 +815,6 @@ private:
     bool endedWithLineBreak_ = false;
     bool headerSeen_ = false;
     bool headerRefused_ = false;
-    bool toldEncoding_ = false;
     std::size_t headerFields_ = 0;
     TCsvOptions options_;
     char delimiter_;        // 0 until the header line has chosen it
@@ -719,6 +861,7 @@ TCsvDirectory TCsvDirectoryParser::Finish() {
     out.Errors = std::move(table.Errors);
     out.Header = std::move(table.Header);
     out.ShortenedIndexes = table.ShortenedIndexes;
+    out.ShortenedPhones = table.ShortenedPhones;
     return out;
 }
 

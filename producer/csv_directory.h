@@ -34,21 +34,47 @@ struct TCsvEntry {
     std::int64_t Line = 0;  // the line the record starts on
 };
 
+inline constexpr int kNoColumn = -1;
+
+// Why a line cannot be stored; with the column, the kind of a refusal that build sums up.
+enum class TCsvReason : std::uint8_t {
+    Header,       // the header line: a column missing, named twice, a title split by its comma
+    Quoting,      // a quote inside an unquoted field, or text after a closing quote
+    Unclosed,     // a quoted field never closed
+    FieldCount,   // another number of fields than the header's
+    NotNumber,    // a phone, apartment or index that is no number
+    Extension,    // a phone with its extension ("доб. 12")
+    CountryCode,  // a phone that begins with "+"
+    TooLarge,     // a phone beyond the signed 32 bits
+    OutOfRange,   // an apartment or index beyond the signed 16 bits
+    LongIndex,    // an index of digits beyond 16 bits, which --index-digits would keep
+    Nul,          // a text holding a NUL
+    LineBreak,    // a street holding a line break
+    NotWin1251,   // a character Windows-1251 cannot hold
+    NotUtf8,      // a text read as UTF-8 that is not
+    TooLong,      // a house longer than the record holds
+    TooManyStreets,
+    NamesTooLarge,
+};
+
 struct TCsvError {
-    std::int64_t Line = 0;  // 1-based
-    std::string Message;    // UTF-8, without the line number; a field it quotes is shown by QuotedInput
+    std::int64_t Line = 0;   // 1-based
+    std::string Message;     // UTF-8, without the line number; a field it quotes is shown by QuotedInput
+    int Column = kNoColumn;  // of kColumnNames, kNoColumn for the line as a whole
+    TCsvReason Reason = TCsvReason::Header;
+    std::string Example;  // the field at fault as QuotedInput shows it, empty for the line as a whole
 };
 
 // How the text is read.
 struct TCsvOptions {
     char Delimiter = 0;   // 0: found from the header line
     int IndexDigits = 0;  // 1 to 4: an index beyond 16 bits keeps its last digits; 0: refused
+    int PhoneDigits = 0;  // 5 to 10: a longer phone (with its country or area code) keeps its last digits
 };
 
 // What the header line told, for build to report: the fields' positions of the six columns of
 // kColumnNames (kNoColumn where absent), the header's fields that name none (as written), and the
 // delimiter the text was read with.
-inline constexpr int kNoColumn = -1;
 struct TCsvHeader {
     std::array<int, kColumnCount> Columns{kNoColumn, kNoColumn, kNoColumn, kNoColumn, kNoColumn, kNoColumn};
     std::vector<std::string> Ignored;
@@ -60,6 +86,7 @@ struct TCsvDirectory {
     std::vector<TCsvError> Errors;   // in line order; empty when every line can be stored
     TCsvHeader Header;
     std::int64_t ShortenedIndexes = 0;  // indexes cut to TCsvOptions::IndexDigits digits
+    std::int64_t ShortenedPhones = 0;   // phones cut to TCsvOptions::PhoneDigits digits
 };
 
 // The same records as build reads a CSV of millions of lines: each distinct text of a field, as
@@ -83,6 +110,7 @@ struct TCsvTable {
     std::vector<TCsvError> Errors;  // as in TCsvDirectory
     TCsvHeader Header;
     std::int64_t ShortenedIndexes = 0;
+    std::int64_t ShortenedPhones = 0;
 };
 
 // The same read piece by piece, for a text that arrives in blocks (a large file, standard input).
@@ -109,8 +137,16 @@ private:
 
 TCsvDirectory ParseDirectoryCsv(std::string_view utf8Text, TCsvOptions options = {});
 
-// The names the header line may give a column (kColumnNames' index), the English one first.
+// The names the header line may give a column (kColumnNames' index), the English one first, in
+// the order README and phonebook-cli(1) list them.
 std::vector<std::string_view> ColumnTitles(int column);
+
+// A header's field as it is compared with the titles: blanks around it dropped, runs of blanks
+// inside made one space, every letter a capital and Ё an Е; empty when it is not UTF-8.
+std::u16string FoldedColumnTitle(std::string_view utf8);
+
+// The column a header's field names, or kNoColumn.
+int CsvColumn(std::string_view field);
 
 // A delimiter as messages name it: ';' or TAB.
 std::string DelimiterName(char delimiter);

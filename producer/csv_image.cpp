@@ -158,9 +158,11 @@ TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& error
             continue;
         }
         if (streets.size() >= static_cast<std::size_t>(kMaxStreets)) {
-            errors.push_back({e.Line, "the street \"" + QuotedInput(Win1251ToUtf8(street)) +
-                                          "\" is beyond the " + std::to_string(kMaxStreets) +
-                                          " streets the file format holds"});
+            const std::string shown = QuotedInput(Win1251ToUtf8(street));
+            errors.push_back({e.Line,
+                              "the street \"" + shown + "\" is beyond the " + std::to_string(kMaxStreets) +
+                                  " streets the file format holds",
+                              2, TCsvReason::TooManyStreets, shown});
             continue;
         }
         streetNumbers.emplace(street, 0);
@@ -196,7 +198,8 @@ TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& error
             auto known = nameOffsets.find(name);
             if (known == nameOffsets.end()) {
                 if (image.Names.size() + name.size() + 1 > static_cast<std::size_t>(INT32_MAX)) {
-                    errors.push_back({e.Line, "the names outgrow the 2 GiB a name offset can reach"});
+                    errors.push_back({e.Line, "the names outgrow the 2 GiB a name offset can reach", 1,
+                                      TCsvReason::NamesTooLarge, {}});
                     continue;
                 }
                 known = nameOffsets.emplace(name, static_cast<std::int32_t>(image.Names.size())).first;

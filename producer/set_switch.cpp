@@ -4,6 +4,7 @@
 #include "format/record_layout.h"
 #include "output/quoted_input.h"
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -30,9 +31,9 @@ constexpr std::string_view kLinkTempPrefix = "link.";
     throw Exception(what + ": " + std::strerror(error));
 }
 
-[[noreturn]] void Refuse(const fs::path& what, const std::string& why) {
-    throw ERefusedFolder("Refused: " + Shown(what) + " " + why +
-                         "; nothing was written. Move it away, or build into another folder");
+[[noreturn]] void Refuse(const fs::path& what, const std::string& why,
+                         const std::string& advice = "Move it away, or build into another folder") {
+    throw ERefusedFolder("Refused: " + Shown(what) + " " + why + "; nothing was written. " + advice);
 }
 
 // A file system without symbolic links (FAT, for one) cannot switch five files at once.
@@ -107,18 +108,16 @@ void WriteDataFile(int set, const char* name, const void* data, std::size_t size
         Fail("Cannot write " + Shown(shown), errno);
 }
 
-// A copy of what the name shows, for a file that cannot be hard-linked (another file system).
-void CopyFile(int fromFolder, const char* name, int toSet, const fs::path& shownFrom,
+// A copy of a file the build holds open, for one that cannot be hard-linked (a file of another
+// user where the system protects hard links, say). It gets the original's permissions, never more.
+void CopyFile(int in, const struct stat& from, int toSet, const char* name, const fs::path& shownFrom,
               const fs::path& shownTo) {
-    TFd in(::openat(fromFolder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (in.Get() < 0)
-        Fail("Cannot read " + Shown(shownFrom), errno);
-    TFd out(::openat(toSet, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    TFd out(::openat(toSet, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.Get() < 0)
         Fail("Cannot create " + Shown(shownTo), errno);
     std::vector<char> block(std::size_t{1} << 20);
-    for (;;) {
-        ssize_t n = ::read(in.Get(), block.data(), block.size());
+    for (off_t at = 0;;) {
+        ssize_t n = ::pread(in, block.data(), block.size(), at);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -126,8 +125,10 @@ void CopyFile(int fromFolder, const char* name, int toSet, const fs::path& shown
         if (n == 0)
             break;
         WriteAll(out.Get(), block.data(), static_cast<std::size_t>(n), shownTo);
+        at += n;
     }
-    if (::fsync(out.Get()) != 0 || ::close(out.Release()) != 0)
+    if (::fchmod(out.Get(), from.st_mode & 0666) != 0 || ::fsync(out.Get()) != 0 ||
+        ::close(out.Release()) != 0)
         Fail("Cannot write " + Shown(shownTo), errno);
 }
 
@@ -257,57 +258,251 @@ TFd OpenSet(const TPlace& place, const std::string& name) {
     return TFd(set.Release());
 }
 
-// Points "current" at set in one rename: every name turns to it at once.
-void PointCurrentAt(const TPlace& place, const std::string& set) {
+// Why a rename or a link in the sets folder was refused, in words the user can act on.
+std::string SwitchFailure(const TPlace& place, int error) {
+    struct stat sets {};
+    const bool known = ::fstat(place.SetsFd.Get(), &sets) == 0;
+    if ((error == EPERM || error == EACCES) && known && (sets.st_mode & S_ISVTX) &&
+        sets.st_uid != ::geteuid())
+        return Shown(place.Sets) +
+               " is sticky and its current belongs to another user, who alone (or the folder's owner) may "
+               "switch it";
+    if (error == EPERM || error == EACCES)
+        return "the permissions of " + Shown(place.Sets) + " do not let this user switch it";
+    if (error == ENOSPC)
+        return "its file system has no space or no inodes left";
+    if (error == EDQUOT)
+        return "the disk quota is used up";
+    return std::strerror(error);
+}
+
+// Points "current" at set in one rename: every name turns to it at once. Gives 0, or the error of
+// the link or the rename, with the temporary link removed and "current" as it was.
+int PointCurrentAt(const TPlace& place, const std::string& set) {
     const std::string temp = std::string(kCurrentTempPrefix) + set;
     ::unlinkat(place.SetsFd.Get(), temp.c_str(), 0);
     if (::symlinkat(set.c_str(), place.SetsFd.Get(), temp.c_str()) != 0)
-        FailLink(place.Sets / temp, errno);
-    if (::renameat(place.SetsFd.Get(), temp.c_str(), place.SetsFd.Get(), kCurrentSet) != 0)
-        Fail("Cannot rename " + Shown(place.Sets / temp), errno);
-    SyncFolder(place.SetsFd.Get(), place.Sets);
+        return errno;
+    if (::renameat(place.SetsFd.Get(), temp.c_str(), place.SetsFd.Get(), kCurrentSet) != 0) {
+        const int error = errno;
+        ::unlinkat(place.SetsFd.Get(), temp.c_str(), 0);
+        return error;
+    }
+    return 0;
 }
 
 bool IsOurLink(int folder, const char* name) { return ReadLinkAt(folder, name) == SetLinkTarget(name); }
 
-// Turns each of the five names into its link, never changing what a name shows (see the header).
-void MakeNamesLinks(const TPlace& place) {
+// What each of the five names is before a build, found before anything is written.
+struct TDataName {
+    bool Plain = false;  // a regular file of the folder, held open in File
+    bool Ours = false;   // a build's link through "current"
+    TFd File;
+    struct stat Stat {};
+};
+using TNames = std::array<TDataName, std::size(kDataFiles)>;
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// In a sticky folder only an entry's owner, or the folder's, may replace it.
+bool StickyBars(const struct stat& folder, const struct stat& entry) {
+    const uid_t me = ::geteuid();
+    return (folder.st_mode & S_ISVTX) && me != 0 && folder.st_uid != me && entry.st_uid != me;
+}
+
+// The five names: each is missing, a build's link or a regular file, which is opened here without
+// following a link; anything else (a link of another's making, a folder, a FIFO, a device) is
+// refused. A file the build could not replace in a sticky folder is refused too.
+void CheckNames(const TPlace& place, TNames& names) {
     const int folder = place.FolderFd.Get();
-    bool plain = false;
-    for (const char* name : kDataFiles) {
+    struct stat folderStat {};
+    if (::fstat(folder, &folderStat) != 0)
+        Fail("Cannot read " + Shown(place.Folder), errno);
+    for (std::size_t i = 0; i < std::size(kDataFiles); ++i) {
+        const char* file = kDataFiles[i];
+        TDataName& name = names[i];
+        const fs::path shown = place.Folder / file;
         struct stat st {};
-        if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !IsOurLink(folder, name))
-            plain = true;
-    }
-    if (plain) {
-        // What every name shows now, gathered into one set that "current" then points at.
-        const std::string before = NewSet(place);
-        TFd set = OpenSet(place, before);
-        for (const char* name : kDataFiles) {
-            struct stat st {};
-            if (::fstatat(folder, name, &st, 0) != 0 || !S_ISREG(st.st_mode))
-                continue;  // missing, or not a file: the link will not open either
-            if (::linkat(folder, name, set.Get(), name, AT_SYMLINK_FOLLOW) != 0)
-                CopyFile(folder, name, set.Get(), place.Folder / name, place.Sets / before / name);
+        if (::fstatat(folder, file, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT)
+                continue;
+            Fail("Cannot read " + Shown(shown), errno);
         }
-        SyncFolder(set.Get(), place.Sets / before);
-        PointCurrentAt(place, before);
-    }
-    bool changed = false;
-    for (const char* name : kDataFiles) {
-        if (IsOurLink(folder, name))
+        if (S_ISLNK(st.st_mode)) {
+            if (!IsOurLink(folder, file))
+                Refuse(shown, "is a symbolic link that phonebook-cli did not make");
+            name.Ours = true;
             continue;
-        // Made inside the sets folder, so that a kill leaves nothing in the user's folder.
-        const std::string temp = std::string(kLinkTempPrefix) + name;
-        ::unlinkat(place.SetsFd.Get(), temp.c_str(), 0);
-        if (::symlinkat(SetLinkTarget(name).c_str(), place.SetsFd.Get(), temp.c_str()) != 0)
-            FailLink(place.Sets / temp, errno);
-        if (::renameat(place.SetsFd.Get(), temp.c_str(), folder, name) != 0)
-            Fail("Cannot replace " + Shown(place.Folder / name), errno);
-        changed = true;
+        }
+        if (S_ISDIR(st.st_mode))
+            Refuse(shown, "is a folder, not a data file");
+        if (!S_ISREG(st.st_mode))
+            Refuse(shown, S_ISFIFO(st.st_mode)   ? "is a FIFO, not a data file"
+                          : S_ISSOCK(st.st_mode) ? "is a socket, not a data file"
+                                                 : "is a device, not a data file");
+        if (StickyBars(folderStat, st))
+            Refuse(shown, "belongs to another user, and " + Shown(place.Folder) + " is sticky",
+                   "Its owner, or the folder's, can build there");
+        name.File.Reset(::openat(folder, file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (name.File.Get() < 0) {
+            if (errno == ELOOP)
+                Refuse(shown, "is a symbolic link that phonebook-cli did not make");
+            Fail("Cannot read " + Shown(shown), errno);
+        }
+        if (::fstat(name.File.Get(), &name.Stat) != 0 || !SameFile(name.Stat, st) ||
+            !S_ISREG(name.Stat.st_mode))
+            Refuse(shown, "changed while it was looked at");
+        name.Plain = true;
     }
-    if (changed)
-        SyncFolder(folder, place.Folder);
+}
+
+// The plain files of a folder taken into a set of their own, which "current" then shows, with each
+// name turned into its link (see the header). Until Keep, a failure puts every name and "current"
+// back as they were and removes the set.
+class TAdoption {
+public:
+    TAdoption(const TPlace& place, TNames& names) : place_(place), names_(names) {}
+    ~TAdoption() {
+        if (!kept_)
+            Undo();
+    }
+    TAdoption(const TAdoption&) = delete;
+    TAdoption& operator=(const TAdoption&) = delete;
+
+    void Run() {
+        bool plain = false;
+        for (const TDataName& name : names_)
+            plain = plain || name.Plain;
+        if (plain)
+            Gather();
+        bool changed = false;
+        for (std::size_t i = 0; i < std::size(kDataFiles); ++i) {
+            const char* file = kDataFiles[i];
+            if (IsOurLink(place_.FolderFd.Get(), file))
+                continue;
+            // Made inside the sets folder, so that a kill leaves nothing in the user's folder.
+            const std::string temp = std::string(kLinkTempPrefix) + file;
+            ::unlinkat(place_.SetsFd.Get(), temp.c_str(), 0);
+            if (::symlinkat(SetLinkTarget(file).c_str(), place_.SetsFd.Get(), temp.c_str()) != 0)
+                FailLink(place_.Sets / temp, errno);
+            if (::renameat(place_.SetsFd.Get(), temp.c_str(), place_.FolderFd.Get(), file) != 0) {
+                const int error = errno;
+                ::unlinkat(place_.SetsFd.Get(), temp.c_str(), 0);
+                Fail("Cannot replace " + Shown(place_.Folder / file), error);
+            }
+            (names_[i].Plain ? replaced_ : created_)[i] = true;
+            changed = true;
+        }
+        if (changed)
+            SyncFolder(place_.FolderFd.Get(), place_.Folder);
+    }
+    void Keep() { kept_ = true; }
+
+private:
+    // What every name shows now, gathered into one set that "current" then points at: a plain file
+    // hard-linked (or copied, with its permissions) from the descriptor the check opened, a
+    // build's link from the set it shows.
+    void Gather() {
+        previous_ = CurrentSet(place_);
+        set_ = NewSet(place_);
+        TFd set = OpenSet(place_, set_);
+        TFd current;
+        if (!previous_.empty())
+            current.Reset(::openat(place_.SetsFd.Get(), previous_.c_str(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        for (std::size_t i = 0; i < std::size(kDataFiles); ++i) {
+            const char* file = kDataFiles[i];
+            TDataName& name = names_[i];
+            const fs::path shownTo = place_.Sets / set_ / file;
+            if (name.Plain) {
+                Take(place_.FolderFd.Get(), name.File.Get(), name.Stat, set.Get(), file, place_.Folder / file,
+                     shownTo);
+            } else if (name.Ours && current.Get() >= 0) {
+                TFd in(::openat(current.Get(), file, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+                struct stat st {};
+                if (in.Get() >= 0 && ::fstat(in.Get(), &st) == 0 && S_ISREG(st.st_mode))
+                    Take(current.Get(), in.Get(), st, set.Get(), file, place_.Sets / previous_ / file,
+                         shownTo);
+            }
+        }
+        SyncFolder(set.Get(), place_.Sets / set_);
+        if (const int error = PointCurrentAt(place_, set_))
+            Fail("Cannot switch " + Shown(place_.Sets) + " to the folder's own files (" +
+                     SwitchFailure(place_, error) + ")",
+                 error);
+        pointed_ = true;
+        SyncFolder(place_.SetsFd.Get(), place_.Sets);
+    }
+
+    // The file open as in, under name in from, into the set: its own name linked when it is still
+    // that file (the name itself, never what it might link to), else a copy of what is open.
+    static void Take(int from, int in, const struct stat& st, int set, const char* name,
+                     const fs::path& shownFrom, const fs::path& shownTo) {
+        if (::linkat(from, name, set, name, 0) == 0) {
+            struct stat linked {};
+            if (::fstatat(set, name, &linked, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(linked, st))
+                return;
+            ::unlinkat(set, name, 0);  // the name was swapped for another file meanwhile
+        }
+        CopyFile(in, st, set, name, shownFrom, shownTo);
+    }
+
+    // Each name replaced put back as the file it was (the set holds it, or its copy), "current" as
+    // it was, and the set removed. Nothing of this can be made to work where it fails.
+    void Undo() {
+        for (std::size_t i = 0; i < std::size(kDataFiles); ++i)
+            if (created_[i])
+                ::unlinkat(place_.FolderFd.Get(), kDataFiles[i], 0);
+        if (set_.empty())
+            return;
+        if (const int set =
+                ::openat(place_.SetsFd.Get(), set_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            set >= 0) {
+            for (std::size_t i = 0; i < std::size(kDataFiles); ++i) {
+                if (!replaced_[i])
+                    continue;
+                const char* file = kDataFiles[i];
+                const std::string temp = std::string(kLinkTempPrefix) + file;
+                ::unlinkat(place_.SetsFd.Get(), temp.c_str(), 0);
+                if (::linkat(set, file, place_.SetsFd.Get(), temp.c_str(), 0) == 0 &&
+                    ::renameat(place_.SetsFd.Get(), temp.c_str(), place_.FolderFd.Get(), file) != 0)
+                    ::unlinkat(place_.SetsFd.Get(), temp.c_str(), 0);
+            }
+            ::fsync(place_.FolderFd.Get());
+            ::close(set);
+        }
+        if (pointed_) {
+            if (previous_.empty())
+                ::unlinkat(place_.SetsFd.Get(), kCurrentSet, 0);
+            else
+                PointCurrentAt(place_, previous_);
+            ::fsync(place_.SetsFd.Get());
+        }
+        RemoveSetIfFree(place_.SetsFd.Get(), set_);
+    }
+
+    const TPlace& place_;
+    TNames& names_;
+    std::string set_;       // the set of the folder's own files; empty: none was needed
+    std::string previous_;  // what "current" showed before it
+    bool pointed_ = false;  // "current" shows set_
+    std::array<bool, std::size(kDataFiles)> replaced_{};  // a plain file replaced by its link
+    std::array<bool, std::size(kDataFiles)> created_{};   // a link where no name was
+    bool kept_ = false;
+};
+
+// "current" is renamed over at the switch: refused at once when the sets folder's sticky bit keeps
+// this user from it.
+void CheckSwitchAllowed(const TPlace& place) {
+    struct stat sets {
+    }, current{};
+    if (::fstat(place.SetsFd.Get(), &sets) == 0 &&
+        ::fstatat(place.SetsFd.Get(), kCurrentSet, &current, AT_SYMLINK_NOFOLLOW) == 0 &&
+        StickyBars(sets, current))
+        Refuse(place.Sets / kCurrentSet, "belongs to another user, and " + Shown(place.Sets) + " is sticky",
+               "Its owner, or the folder's, can build there");
 }
 
 // The sets folder, made or found and locked against a second build; refused when it is anything
@@ -331,6 +526,7 @@ void OpenSetsFolder(TPlace& place) {
     // One build at a time in a folder: the lock goes with the process, however it ends.
     if (::flock(place.SetsFd.Get(), LOCK_EX | LOCK_NB) != 0)
         throw Exception("Another build is writing " + Shown(place.Folder));
+    CheckSwitchAllowed(place);
     const int sets = place.SetsFd.Get();
     struct stat st {};
     if (!made && ::fstatat(sets, kSetsMarker, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
@@ -363,10 +559,13 @@ void SaveDirectoryImage(const fs::path& folder, const TDirectoryImage& image,
     place.FolderFd.Reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (place.FolderFd.Get() < 0)
         Fail("Cannot open " + Shown(folder), errno);
+    TNames names;
+    CheckNames(place, names);
     OpenSetsFolder(place);
     RemoveOldSets(place);
 
     const std::string set = NewSet(place);
+    int error = 0;
     try {
         TFd setFd = OpenSet(place, set);
         ForEachImageFile(
@@ -377,12 +576,46 @@ void SaveDirectoryImage(const fs::path& folder, const TDirectoryImage& image,
             },
             step);
         SyncFolder(setFd.Get(), place.Sets / set);
-        MakeNamesLinks(place);
+        TAdoption adoption(place, names);
+        adoption.Run();
+        error = PointCurrentAt(place, set);
+        if (error == 0)
+            adoption.Keep();
     } catch (const Exception&) {
         RemoveSetIfFree(place.SetsFd.Get(), set);  // the names still show the set they showed
         throw;
     }
-    PointCurrentAt(place, set);
+    if (error != 0) {
+        RemoveSetIfFree(place.SetsFd.Get(), set);
+        throw Exception("The old edition is still in place in " + Shown(folder) +
+                        ": the new one cannot be switched in, as " + SwitchFailure(place, error) +
+                        "; what this build wrote is removed");
+    }
+    SyncFolder(place.SetsFd.Get(), place.Sets);
+    // Someone else may turn "current" between the switch and here: the new edition was written and
+    // shown, and what is there now is said, not taken for a folder nothing was written to.
+    std::string now;
+    try {
+        now = CurrentSet(place);
+    } catch (const ERefusedFolder&) {
+        now.clear();
+    }
+    if (now != set) {
+        struct stat st {};
+        std::string there = "gone";
+        if (::fstatat(place.SetsFd.Get(), kCurrentSet, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            there = S_ISLNK(st.st_mode)
+                        ? "a link to " + EscapedText(ReadLinkAt(place.SetsFd.Get(), kCurrentSet))
+                    : S_ISDIR(st.st_mode) ? std::string("a folder")
+                                          : std::string("a file");
+        throw Exception("The new edition was written to " + Shown(place.Sets / set) +
+                        " and made current, but " + Shown(place.Sets / kCurrentSet) +
+                        " was then replaced by someone else and is now " + there + "; no set was removed");
+    }
     // The sets before it, each as soon as no reader holds it: a later build removes what is held now.
-    RemoveOldSets(place, set);
+    try {
+        RemoveOldSets(place, set);
+    } catch (const ERefusedFolder&) {
+        // "current" replaced in the moment since: the old sets stay, as they do for a reader.
+    }
 }

@@ -28,16 +28,20 @@ public:
 // (readers lock the set they read shared, see directory/directory_set.h; one still held is left
 // for a later build). Where the five names are still plain files (a folder written by hand or by
 // an earlier version), they are first turned into links without changing what any name shows: the
-// files are linked (or copied) into a set of their own, "current" is pointed at it, then each name
-// is replaced by its link.
+// files are hard-linked (or copied, with their permissions and never wider ones) into a set of
+// their own, "current" is pointed at it, then each name is replaced by its link. When a later step
+// fails, the names and "current" are put back as they were.
 //
-// Nothing is followed that the build did not make: .phonebook is used only when it is a real
-// folder marked as made here (an unmarked one holding nothing but a build's own entries, as an
-// earlier version left it, is marked and used), "current" only when it is a link to a set, and only
-// entries of a build's own naming are ever removed. Anything else raises ERefusedFolder before
-// anything is written.
+// Nothing is followed that the build did not make: each of the five names must be missing, a
+// regular file or a build's own link; .phonebook is used only when it is a real folder marked as
+// made here (an unmarked one holding nothing but a build's own entries, as an earlier version left
+// it, is marked and used), "current" only when it is a link to a set, and only entries of a
+// build's own naming are ever removed. Anything else raises ERefusedFolder before anything is
+// written, and so does a sticky folder where an entry the build would replace is another user's.
 //
 // step is told "sorting" and "writing" as the work goes on. Throws Exception with the reason when a
-// file cannot be written, or when another build is writing the same folder.
+// file cannot be written, when another build is writing the same folder, when the switch itself
+// fails (the old edition is in place, the new set removed), or when "current" turned out replaced
+// by someone else after the switch (the new edition was written and shown).
 void SaveDirectoryImage(const std::filesystem::path& folder, const TDirectoryImage& image,
                         const std::function<void(const char* step)>& step = {});

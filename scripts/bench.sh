@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The project's performance figures: builds phonebook_bench and phonebook-cli (and the browser's
-# grid measurement when Qt is there) with the bench preset, makes demo cities of 1, 4 and 16 million
-# lines with `phonebook-cli sample`, and prints every figure beside its limit, measured in the same
-# run, as Markdown tables. The tables also go to build-bench/bench-results.md.
+# The project's performance figures: builds phonebook_bench, the count's floor and phonebook-cli
+# (and the browser's grid measurement and the bare window of its toolkit when Qt is there) with the
+# bench preset, makes demo cities of 1, 4 and 16 million lines with `phonebook-cli sample`, and
+# prints every figure beside its limit, measured in the same run, as Markdown tables. The tables
+# also go to build-bench/bench-results.md.
 #
 #   scripts/bench.sh [lines ...]        default: 1000000 4000000 16000000
 #   BENCH_REPEAT=15 BENCH_UI=OFF scripts/bench.sh 4000000
+#   BENCH_DATA=/elsewhere scripts/bench.sh   the cities and their copies kept there, not in the tree
 #
 # The figures of phonebook-cli are whole processes run in pairs with their peer, A B A B ..., and
 # each is the median of the ratios of the pairs; the figures of the core are taken in one process.
@@ -17,15 +19,15 @@ cd "$(dirname "$0")/.."
 # Debian's packages.
 scripts/install-deps.sh build test bench
 
-build=build-bench
+build="build-bench"
 repeat=${BENCH_REPEAT:-15}
 ui=${BENCH_UI:-ON}
 ui_lines=${BENCH_UI_LINES:-4000000 16000000}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 mkdir -p "$build"
 log=$build/bench-build.log
-targets=(phonebook_bench phonebook-cli)
-if [ "$ui" = ON ]; then targets+=(phonebook_grid_bench); fi
+targets=(phonebook_bench phonebook_count_floor phonebook-cli)
+if [ "$ui" = ON ]; then targets+=(phonebook_grid_bench phonebook_bare_window); fi
 if ! { cmake --preset bench -DPHONEBOOK_BUILD_UI="$ui" &&
        cmake --build --preset bench -j"$jobs" --target "${targets[@]}"; } >"$log" 2>&1; then
   cat "$log" >&2
@@ -33,7 +35,7 @@ if ! { cmake --preset bench -DPHONEBOOK_BUILD_UI="$ui" &&
 fi
 bench=$build/bench/phonebook_bench
 cli=$build/cli/phonebook-cli
-work=$build/bench-data
+work=${BENCH_DATA:-$build/bench-data}
 mkdir -p "$work"
 results=$build/bench-results.md
 lines=("$@")
@@ -72,8 +74,8 @@ if [ "${#lines[@]}" -eq 0 ]; then lines=(1000000 4000000 16000000); fi
         ".mode tabs" ".import --skip 1 $tsv directory"
     fi
     echo
-    "$bench" whole --dir "$dir" --cli "$cli" --tsv "$tsv" --db "$db" --needle "$needle" --common "$common" \
-      --repeat "$repeat"
+    "$bench" whole --dir "$dir" --cli "$cli" --floor "$build/bench/phonebook_count_floor" --tsv "$tsv" --db "$db" \
+      --needle "$needle" --common "$common" --repeat "$repeat"
     if [ "$ui" = ON ] && [[ " $ui_lines " == *" $n "* ]]; then
       echo
       QT_QPA_PLATFORM=offscreen "$build/bench/phonebook_grid_bench" --dir "$dir" --repeat "$repeat"

@@ -60,7 +60,7 @@ bool IsPlainKey(const QKeyEvent* event) {
 
 }  // namespace
 
-TFindForm::TFindForm(const TStringList& streets, QWidget* parent)
+TFindForm::TFindForm(const TStringList& streets, int phoneDigits, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::TFindForm>()) {
     InitFindFormResources();
     ui_->setupUi(this);
@@ -96,6 +96,8 @@ TFindForm::TFindForm(const TStringList& streets, QWidget* parent)
     // The street box's own edit part and its list are read as parts of it: the same name.
     ui_->StreetBox->lineEdit()->setAccessibleName(ui_->Label1->text());
     ui_->StreetBox->view()->setAccessibleName(ui_->Label1->text());
+
+    ui_->PhoneEdit->SetDigits(phoneDigits);
 
     ui_->PageControl1->setCurrentWidget(ui_->AddrSheet);
     ui_->FindButton->setFocus();
@@ -146,7 +148,7 @@ void TFindForm::ResetButtonClick() {
     // under a text typed over it.
     ui_->StreetBox->setCurrentIndex(-1);
     ui_->StreetBox->setCurrentIndex(0);
-    ui_->PhoneEdit->setText(QStringLiteral("000000"));
+    ui_->PhoneEdit->setText(ui_->PhoneEdit->ZeroText());
     ui_->NameEdit->setText(QString());
     ui_->KvartEdit->setText(QString());
     ui_->HouseEdit->setText(QString());

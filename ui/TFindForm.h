@@ -3,6 +3,7 @@
 // It is created once, right after the main window, and lives hidden between uses.
 
 #include "directory/string_list.h"
+#include "format/phone_digits.h"
 #include "search/criteria.h"
 
 #include <QDialog>
@@ -23,7 +24,9 @@ class TFindForm : public QDialog {
     Q_OBJECT
 public:
     // Builds the controls from the form and runs FormCreate, which copies the streets in list order.
-    explicit TFindForm(const TStringList& streets, QWidget* parent = nullptr);
+    // phoneDigits: the digits of the directory's longest phone, which the phone field takes.
+    explicit TFindForm(const TStringList& streets, int phoneDigits = kShortPhoneDigits,
+                       QWidget* parent = nullptr);
     ~TFindForm() override;
     TSearchKind GetSearchKind() const;
     // The page first, then its first field.

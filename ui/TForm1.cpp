@@ -4,11 +4,14 @@
 #include "ui/TFindForm.h"
 #include "ui/directory_grid.h"
 #include "ui/exception_box.h"
+#include "ui/found_text.h"
 #include "ui/grid_metrics.h"
 #include "ui/layout_font.h"
+#include "ui/qt_text.h"
 
 #include "ui_TForm1.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -83,13 +86,13 @@ TForm1::TForm1(std::filesystem::path folder, QWidget* parent)
     bind(ui_->ExitMenu, &TForm1::ExitMenuClick);
 
     // Not in the menu bar: none of its shortcuts is Ctrl+C. The row menu shows both copies.
-    copyRow_ = new QAction(QStringLiteral("Копировать строку"), this);
+    copyRow_ = new QAction(QStringLiteral("&Копировать строку"), this);
     copyRow_->setObjectName(QStringLiteral("CopyRowAction"));
     copyRow_->setShortcut(QKeySequence::Copy);
     copyRow_->setShortcutContext(Qt::WindowShortcut);
     addAction(copyRow_);
     bind(copyRow_, &TForm1::CopyRowClick);
-    copyList_ = new QAction(QStringLiteral("Копировать список"), this);
+    copyList_ = new QAction(QStringLiteral("Копировать &список"), this);
     copyList_->setObjectName(QStringLiteral("CopyListAction"));
     bind(copyList_, &TForm1::CopyListClick);
     rowMenu_ = new QMenu(this);
@@ -123,8 +126,7 @@ void TForm1::Dispatch(void (TForm1::*handler)()) {
 
 void TForm1::FormCreate() {
     for (int c = 0; c < kColumnCount; ++c)
-        grid_->SetTitle(
-            c, QString::fromUtf8(kGridTitles[c].data(), static_cast<qsizetype>(kGridTitles[c].size())));
+        grid_->SetTitle(c, FromUtf8(kColumns[c].Title));
     // The layout leaves 5 rows with 1 fixed; the titles alone, as an ordinary row, until a search.
     grid_->SetRowCount(1);
     store_.LoadDirectory(folder_);
@@ -237,19 +239,26 @@ void TForm1::CopyListClick() {
 
 void TForm1::Table1TitleClick(int column) {
     // The phone, name and street titles sort as Ctrl+F5, Ctrl+F3 and Ctrl+F4 do; the others do nothing.
-    QAction* const commands[] = {ui_->SortByPhoneMenu, ui_->SortByNameMenu, ui_->N2};
-    if (column >= 0 && column < static_cast<int>(std::size(commands)))
-        commands[column]->trigger();
+    if (column < 0 || column >= kColumnCount)
+        return;
+    switch (kColumns[column].Column) {
+    case TColumn::Phone: ui_->SortByPhoneMenu->trigger(); break;
+    case TColumn::Name: ui_->SortByNameMenu->trigger(); break;
+    case TColumn::Street: ui_->N2->trigger(); break;
+    case TColumn::House:
+    case TColumn::Kvart:
+    case TColumn::Index: break;
+    }
 }
 
 void TForm1::Table1RowMenu(const QPoint& globalPos) {
     const int count = Choice.GetCount();
     if (count <= kCopyListLimit) {
-        copyList_->setText(QStringLiteral("Копировать список"));
+        copyList_->setText(QStringLiteral("Копировать &список"));
         copyList_->setEnabled(true);
     } else {
         // Too many rows for the clipboard: the menu says how many, and what writes them all.
-        copyList_->setText(QStringLiteral("Копировать список — строк: %1, больше %2; все их выводит "
+        copyList_->setText(QStringLiteral("Копировать &список — строк: %1, больше %2; все их выводит "
                                           "phonebook-cli export или find")
                                .arg(QLocale(QLocale::Russian).toString(count),
                                     QLocale(QLocale::Russian).toString(kCopyListLimit)));
@@ -268,13 +277,24 @@ void TForm1::RunSearch() {
 
     const int count = Choice.GetCount();
     grid_->SetRowCount(count + 1);
-    if (count != 0) {
-        grid_->SetFixedRows(1);
-    } else {
-        grid_->SetFixedRows(0);
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Не найдено"),
-                        QStringLiteral("Записей с такими данными не найдено"), QMessageBox::Ok, this);
-        box.exec();
+    grid_->SetFixedRows(count != 0 ? 1 : 0);
+    // A screen reader is told what was found, and then the row the user stands on, whose record
+    // may have changed even where the row did not.
+    const QString found = FoundRecordsText(count);
+    ui_->Table1->setAccessibleDescription(found);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent announcement(ui_->Table1, found);
+    QAccessible::updateAccessibility(&announcement);
+#endif
+    ui_->Table1->RowsReplaced();
+    if (count == 0) {
+        // Kept between searches: once it closes, a screen reader is told that its button lost the
+        // focus, and that button must still be there to be asked.
+        if (!notFoundBox_)
+            notFoundBox_ =
+                new QMessageBox(QMessageBox::Information, QStringLiteral("Не найдено"),
+                                QStringLiteral("Записей с такими данными не найдено"), QMessageBox::Ok, this);
+        notFoundBox_->exec();
     }
     grid_->Repaint();
 }

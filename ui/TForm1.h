@@ -18,6 +18,7 @@ class TForm1;
 class QAction;
 class QIcon;
 class QMenu;
+class QMessageBox;
 class QPainter;
 class TDirectoryGrid;
 class TFindForm;
@@ -89,6 +90,7 @@ private:
     QMenu* rowMenu_ = nullptr;
     QAction* copyRow_ = nullptr;
     QAction* copyList_ = nullptr;
+    QMessageBox* notFoundBox_ = nullptr;
     bool outerSizeFitted_ = false;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/browser_windows.h"
 
+#include "format/phone_digits.h"
 #include "ui/TFindForm.h"
 #include "ui/TForm1.h"
 
@@ -12,6 +13,6 @@ TBrowserWindows::~TBrowserWindows() {
 
 void TBrowserWindows::Create(const std::filesystem::path& folder) {
     Form1 = new TForm1(folder);
-    FindForm = new TFindForm(Form1->Store().Streets());
+    FindForm = new TFindForm(Form1->Store().Streets(), LongestPhoneDigits(Form1->Store().Records()));
     Form1->SetSearchDialog(*FindForm);
 }

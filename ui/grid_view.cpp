@@ -67,6 +67,8 @@ int TGridView::ColumnsWidth() const {
 
 int TGridView::TopRow() const { return FixedRows() + verticalScrollBar()->value(); }
 
+int TGridView::RowsInView() const { return (viewport()->height() + kGridRowHeight - 1) / kGridRowHeight; }
+
 void TGridView::ScrollToTop() {
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
@@ -86,36 +88,45 @@ void TGridView::SetCurrentRow(int row) {
         rows->setValue(index - PageRows() + 1);
     viewport()->update();
     if (moved)
-        CurrentRowChanged();
+        AnnounceCurrentRow();
 }
 
 void TGridView::ShapeChanged() {
-    if (!QAccessible::isActive())
-        return;
+    // Sent also while no reader listens: the cells a test or a reader made must not outlive the
+    // rows they named.
     QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
     QAccessible::updateAccessibility(&event);
 }
 
-void TGridView::CurrentRowChanged() {
-    const int row = model_ ? model_->ModelRow(current_) : -1;
-    if (!QAccessible::isActive() || row < 0)
+void TGridView::RowsReplaced() {
+    ShapeChanged();
+    AnnounceCurrentRow();
+}
+
+void TGridView::AnnounceCurrentRow() {
+    if (announcing_ || !QAccessible::isActive())
         return;
-    const int cell = GridAccessibleCellIndex(row, 0);
+    announcing_ = true;
+    QMetaObject::invokeMethod(this, &TGridView::SendCurrentRow, Qt::QueuedConnection);
+}
+
+void TGridView::SendCurrentRow() {
+    announcing_ = false;
+    QAccessibleInterface* cell = GridAccessibleCurrentCell(this);
+    if (!cell)
+        return;
     if (hasFocus()) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        focus.setChild(cell);
+        QAccessibleEvent focus(cell, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
     }
-    QAccessibleEvent selection(this, QAccessible::Selection);
-    selection.setChild(cell);
+    QAccessibleEvent selection(cell, QAccessible::Selection);
     QAccessible::updateAccessibility(&selection);
 }
 
 void TGridView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
-    // The grid as a whole has just been named; the reader goes on to the row the user stands on.
-    if (model_ && current_ >= FixedRows())
-        CurrentRowChanged();
+    // The grid as a whole is named next; the reader then goes on to the row the user stands on.
+    AnnounceCurrentRow();
 }
 
 QRect TGridView::CellRect(int column, int row) const {

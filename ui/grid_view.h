@@ -42,7 +42,13 @@ public:
     void SetCurrentRow(int row);
     // The first row under the fixed rows that is in view.
     int TopRow() const;
+    // How many rows from the top row are at least partly in view, whether they exist or not.
+    int RowsInView() const;
     void ScrollToTop();
+
+    // The rows now show other records, whether or not their number changed: a screen reader
+    // forgets the cells it knew and hears the row the user stands on once the change is complete.
+    void RowsReplaced();
 
     // The row under a height in the view, whether it exists or not.
     int RowAt(int y) const;
@@ -78,8 +84,11 @@ private:
     void UpdateGeometries();
     // Tells a screen reader that the rows it knows are gone; the grid's shape has changed.
     void ShapeChanged();
-    // Tells a screen reader which row the user now stands on: its first cell has the focus.
-    void CurrentRowChanged();
+    // Tells a screen reader which row the user now stands on, once the event at hand is handled:
+    // a search changes the rows more than once before they are final, and the platform names the
+    // grid itself when it gets the focus, after the grid has handled that.
+    void AnnounceCurrentRow();
+    void SendCurrentRow();
     // The text of a title row cell: the model's row while the titles are an ordinary row, else the
     // header's.
     QString TitleText(int column, int row) const;
@@ -88,4 +97,5 @@ private:
     TGridHeader* header_;
     TDrawCell drawCell_;
     int current_ = -1;
+    bool announcing_ = false;
 };

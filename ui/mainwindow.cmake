@@ -14,4 +14,6 @@ target_sources(phonebook_ui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/directory_grid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/grid_accessible.h
   ${CMAKE_CURRENT_LIST_DIR}/grid_accessible.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/found_text.h
+  ${CMAKE_CURRENT_LIST_DIR}/found_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mainwindow.qrc)

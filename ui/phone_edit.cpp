@@ -1,17 +1,17 @@
 #include "ui/phone_edit.h"
 
+#include "format/phone_digits.h"
 #include "ui/exception_box.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QValidator>
 
 namespace {
-
-// Where the six digits stand in the shown text "00-00-00".
-constexpr int kDigitPositions[] = {0, 1, 3, 4, 6, 7};
 
 constexpr char kInvalidInput[] = "Invalid input value.  Use escape key to abandon changes";
 
@@ -49,10 +49,36 @@ TPhoneEdit::TPhoneEdit(QWidget* parent) : QLineEdit(parent) {
 
 TPhoneEdit::~TPhoneEdit() { qApp->removeEventFilter(this); }
 
+void TPhoneEdit::SetDigits(int digits) {
+    if (digits <= kShortPhoneDigits)
+        return;
+    digits = std::min(digits, kMostPhoneDigits);
+    const QString mask = QString::fromStdString(PhoneMask(digits));
+    digitPositions_.clear();
+    for (int i = 0; i < mask.size(); ++i)
+        if (mask[i] == QLatin1Char('0'))
+            digitPositions_.push_back(i);
+    // Every position may stay empty while it is typed in; leaving it so is refused here, not by Qt.
+    setInputMask(QString(mask).replace(QLatin1Char('0'), QLatin1Char('9')) + QStringLiteral("; "));
+    setMaxLength(static_cast<int>(mask.size()));
+    setText(ZeroText());
+    setModified(false);
+    // Wider only as far as the longer mask needs, from where the form placed it.
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QSize needed =
+        style()->sizeFromContents(QStyle::CT_LineEdit, &option,
+                                  QSize(fontMetrics().horizontalAdvance(mask), fontMetrics().height()), this);
+    if (needed.width() > width())
+        resize(needed.width(), height());
+}
+
+QString TPhoneEdit::ZeroText() const { return QString(static_cast<qsizetype>(digitPositions_.size()), u'0'); }
+
 std::string TPhoneEdit::PhoneText() const {
     const QString shown = displayText();
     std::string text;
-    for (int pos : kDigitPositions) {
+    for (int pos : digitPositions_) {
         const QChar c = pos < shown.size() ? shown[pos] : QChar(u' ');
         text += IsAsciiDigit(c) ? static_cast<char>(c.unicode()) : ' ';
     }
@@ -63,7 +89,7 @@ std::string TPhoneEdit::PhoneText() const {
 
 int TPhoneEdit::FirstEmptyPosition() const {
     const QString shown = displayText();
-    for (int pos : kDigitPositions)
+    for (int pos : digitPositions_)
         if (pos >= shown.size() || !IsAsciiDigit(shown[pos]))
             return pos;
     return -1;

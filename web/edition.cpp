@@ -1,5 +1,6 @@
 #include "web/edition.h"
 
+#include "format/phone_digits.h"
 #include "format/set_layout.h"
 #include "output/find_query.h"
 #include "search/search.h"
@@ -10,17 +11,6 @@
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-int DigitsOf(std::int32_t phone) {
-    int digits = 1;
-    for (std::int64_t v = phone < 0 ? -std::int64_t{phone} : phone; v >= 10; v /= 10)
-        ++digits;
-    return digits;
-}
-
-}  // namespace
 
 TEdition::TEdition(const std::filesystem::path& folder, std::string id) : id_(std::move(id)) {
     store_.LoadDirectory(folder);
@@ -39,8 +29,7 @@ TEdition::TEdition(const std::filesystem::path& folder, std::string id) : id_(st
     phoneSorted_ =
         std::is_sorted(records.begin(), records.end(),
                        [](const TAddressRecord& a, const TAddressRecord& b) { return a.Phone < b.Phone; });
-    for (const TAddressRecord& r : records)
-        phoneDigits_ = std::max(phoneDigits_, DigitsOf(r.Phone));
+    phoneDigits_ = LongestPhoneDigits(records);
 }
 
 const TEditionOrder& TEdition::Order(TSearchKind kind) const {

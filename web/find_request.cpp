@@ -1,21 +1,12 @@
 #include "web/find_request.h"
 
 #include "directory/exceptions.h"
+#include "format/orders.h"
 
 #include <charconv>
 #include <climits>
 
 namespace {
-
-std::optional<TSearchKind> OrderOf(std::string_view name) {
-    if (name == "name")
-        return skName;
-    if (name == "address")
-        return skAddress;
-    if (name == "phone")
-        return skPhone;
-    return std::nullopt;
-}
 
 template <class T>
 std::optional<T> NumberOf(std::string_view text) {
@@ -74,7 +65,7 @@ std::variant<TFindRequest, std::string> ParseFindRequest(const TParams& params, 
         } else if (name == "order") {
             fresh = !orderGiven;
             orderGiven = true;
-            r.Order = OrderOf(value);
+            r.Order = OrderNamed(value);
             if (!r.Order)
                 return "order: phone, name or address";
         } else if (paged && name == "limit") {
@@ -146,7 +137,7 @@ std::string QueryString(const TFindRequest& r) {
     if (r.Query.Kvart)
         add("kvart", *r.Query.Kvart);
     if (r.Order)
-        add("order", *r.Order == skName ? "name" : *r.Order == skAddress ? "address" : "phone");
+        add("order", OrderOf(*r.Order)->Name);
     return q;
 }
 

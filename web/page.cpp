@@ -1,6 +1,9 @@
 #include "web/page.h"
 
 #include "directory/win1251.h"
+#include "format/columns.h"
+#include "format/orders.h"
+#include "format/phone_digits.h"
 #include "output/record_text.h"
 #include "output/shown_text.h"
 
@@ -15,7 +18,7 @@ struct TOrderChoice {
     std::string_view Value;
     std::string_view Caption;
 };
-constexpr TOrderChoice kOrders[] = {
+constexpr TOrderChoice kOrderCaptions[] = {
     {"phone", "По номеру телефона"},
     {"name", "По имени, организации"},
     {"address", "По адресу"},
@@ -26,14 +29,14 @@ std::string Shown(std::string_view win1251) { return HtmlEscaped(Win1251ToUtf8(S
 std::string OrderValue(const TFindRequest* r) {
     if (!r || !r->Order)
         return "phone";
-    return *r->Order == skName ? "name" : *r->Order == skAddress ? "address" : "phone";
+    return std::string(OrderOf(*r->Order)->Name);
 }
 
 void PutOrderField(std::string& h, const std::string& id, const TFindRequest* r) {
     const std::string chosen = OrderValue(r);
     h += "<p class=\"field\"><label for=\"" + id + "\">Сортировка</label>\n<select id=\"" + id +
          "\" name=\"order\">";
-    for (const TOrderChoice& o : kOrders) {
+    for (const TOrderChoice& o : kOrderCaptions) {
         h += "<option value=\"";
         h += o.Value;
         h += o.Value == chosen ? "\" selected>" : "\">";
@@ -41,11 +44,6 @@ void PutOrderField(std::string& h, const std::string& id, const TFindRequest* r)
         h += "</option>";
     }
     h += "</select></p>\n";
-}
-
-// The zero phone in the dialog's form, grouped as 00-00-00 with the longer numbers' digits in front.
-std::string ZeroPhone(int digits) {
-    return std::string(static_cast<std::size_t>(std::max(2, digits - 4)), '0') + "-00-00";
 }
 
 // The length of the valid UTF-8 character at the start of text, 0 when it is not one.
@@ -124,7 +122,7 @@ void PutForms(std::string& h, const TPage& page) {
     PutOrderField(h, "address-order", r);
     h += "<p><button type=\"submit\">Искать</button></p>\n</form>\n</section>\n";
 
-    const std::string zero = ZeroPhone(page.Edition.PhoneDigits());
+    const std::string zero = PhoneMask(page.Edition.PhoneDigits());
     h += "<section class=\"form\" aria-labelledby=\"by-phone\">\n<h2 id=\"by-phone\">Телефон</h2>\n"
          "<form method=\"get\" action=\"/search\">\n"
          "<p class=\"field\"><label for=\"phone\">Телефон</label>\n"
@@ -168,9 +166,9 @@ void PutAnswer(std::string& h, const TPage& page) {
     h += "<p role=\"status\">Записи с " + std::to_string(from + 1) + " по " + std::to_string(to) + "</p>\n";
     h += "<div class=\"grid\" role=\"region\" aria-label=\"Записи ответа\" "
          "tabindex=\"0\">\n<table>\n<thead><tr>";
-    for (std::string_view title : kGridTitles) {
+    for (const TColumnTraits& column : kColumns) {
         h += "<th scope=\"col\">";
-        h += title;
+        h += column.Title;
         h += "</th>";
     }
     h += "</tr></thead>\n<tbody>\n";

@@ -42,6 +42,7 @@ set -l build "__fish_seen_subcommand_from build"
 complete -c phonebook-cli -n $build -l delimiter -x -a ', \; :' -d 'The character between fields'
 complete -c phonebook-cli -n $build -l encoding -x -a 'utf-8 cp1251' -d 'Encoding of the CSV'
 complete -c phonebook-cli -n $build -l index-digits -x -a '1 2 3 4' -d 'Keep the last N digits of a longer index'
+complete -c phonebook-cli -n $build -l phone-digits -x -a '5 6 7 8 9 10' -d 'Keep the last N digits of a longer phone'
 complete -c phonebook-cli -n "$build; and not string match -q -- '-*' (commandline -ct)" -F -d 'CSV file (- for standard input)'
 
 set -l sample "__fish_seen_subcommand_from sample"

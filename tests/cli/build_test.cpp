@@ -1,9 +1,10 @@
 // build: the file order by phone number, the alphabetical street list, the names in order of first
 // use, the round trip through export, the CSV's other dialects, and the five files replaced whole.
-#include "cli_run.h"
 #include "directory/directory_store.h"
 #include "directory/win1251.h"
+#include "output/record_text.h"
 #include "producer/csv_directory.h"
+#include "support/cli_run.h"
 #include "support/directory_fixture.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +193,11 @@ TEST(BuildSpreadsheetTest, TheFilesPeopleHaveBuildWithNoOption) {
                                         "22-22-22,\"ООО \"\"Ромашка\"\"\",Мира пр-т,1,,\n"
                                         "11-11-11,Ёжиков,Ленина ул.,2,1,6241\n";
     ASSERT_EQ(Build(dir / "plain", plain).Exit, 0);
+    // A phone of seven digits asks more of the browser's phone field.
+    auto kSevenDigits = [](const std::string& name) {
+        return name + ": phones of up to 7 digits; the browser's phone field takes 7 (000-00-00) for this "
+                      "directory\n";
+    };
     struct Case {
         std::string name, csv, said;
         bool piped;  // standard input from a pipe, which cannot be read twice
@@ -201,25 +207,28 @@ TEST(BuildSpreadsheetTest, TheFilesPeopleHaveBuildWithNoOption) {
                 "371 23 45;Иванов И.И.;Ленина ул.;33-а;5;6240\r\n"
                 "22-22-22;\"ООО \"\"Ромашка\"\"\";Мира пр-т;1;;\r\n"
                 "11-11-11;Ёжиков;Ленина ул.;2;1;6241\r\n"),
-         "cp1251.csv: read as Windows-1251, separated by ';'\n", false},
+         "cp1251.csv: read as Windows-1251, separated by ';'\n" + std::string(kSevenDigits("cp1251.csv")),
+         false},
         {"-",
          Cp1251("Телефон;ФИО;Улица;Дом;Квартира;Индекс\r\n"
                 "3712345;Иванов И.И.;Ленина ул.;33-а;5;6240\r\n"
                 "222222;\"ООО \"\"Ромашка\"\"\";Мира пр-т;1;;\r\n"
                 "(11) 11-11;Ёжиков;Ленина ул.;2;1;6241\r\n"),
-         "(standard input): read as Windows-1251, separated by ';'\n", true},
+         "(standard input): read as Windows-1251, separated by ';'\n" + kSevenDigits("(standard input)"),
+         true},
         {"tab.csv",
          "\xEF\xBB\xBFPhone\tName\tStreet\tHouse\tKvart\tIndex\n"
          "371-23-45\tИванов И.И.\tЛенина ул.\t33-а\t5\t6240\n"
          "22-22-22\t\"ООО \"\"Ромашка\"\"\"\tМира пр-т\t1\t\t\n"
          "11-11-11\tЁжиков\tЛенина ул.\t2\t1\t6241\n",
-         "tab.csv: read as UTF-8, separated by TAB\n", false},
+         "tab.csv: read as UTF-8, separated by TAB\n" + kSevenDigits("tab.csv"), false},
         {"reordered.csv",
          "street,e-mail,index,phone,house,name,kvart\n"
          "Ленина ул.,ivanov@example.ru,6240,371-23-45,33-а,Иванов И.И.,5\n"
          "Мира пр-т,,,22-22-22,1,\"ООО \"\"Ромашка\"\"\",\n"
          "Ленина ул.,,6241,11-11-11,2,Ёжиков,1\n",
-         "reordered.csv: a column of no known name ignored: \"e-mail\"\n", false},
+         "reordered.csv: a column of no known name ignored: \"e-mail\"\n" + kSevenDigits("reordered.csv"),
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -290,7 +299,8 @@ TEST(BuildSpreadsheetTest, AByteThatIsNotUtf8LateInTheFileReadsItAllAsWindows125
     TRun cut = Cli({"build", "--out", (dir / "cut").string(), "cut.csv"}, dir.Path());
     EXPECT_EQ(cut.Exit, 1);
     EXPECT_EQ(cut.Err, "cut.csv: read as Windows-1251, separated by ','\n"
-                       "cut.csv:3: 6 fields expected, as in the header line, 2 found\n"
+                       "cut.csv:3: 6 fields expected, as in the header line, 2 found; a field that holds "
+                       "the delimiter is quoted whole, or --delimiter names the one the file uses\n"
                        "1 line(s) cannot be stored; nothing was written.\n");
 }
 
@@ -314,12 +324,17 @@ TEST(BuildSpreadsheetTest, EachRefusalNamesTheFileLineAndLimitAndWritesNothing) 
          "holds; --index-digits 4 keeps the last 4 digits of a longer one\n"},
         {kHeader + "1,A,S,1,1,1\n+7 343 3712345,A,S,1,1,1\n",
          {},
-         "people.csv:3: the phone \"+7 343 3712345\" begins with \"+\": the file format holds a phone as a "
-         "number up to 2147483647; write it without its country code\n"},
+         "people.csv:3: the phone \"+7 343 3712345\" begins with \"+\", a country code: the file format "
+         "holds "
+         "a phone as a number up to 2147483647; --phone-digits N keeps the last N digits (5 to 10), such as "
+         "7 "
+         "for a city number; this one's last 9 fit\n"},
         {kHeader + "83433712345,A,S,1,1,1\n",
          {},
          "people.csv:2: the phone \"83433712345\" is larger than 2147483647, the largest phone the file "
-         "format holds\n"},
+         "format holds; --phone-digits N keeps the last N digits (5 to 10), such as 7 for a city number; "
+         "this "
+         "one's last 9 fit\n"},
         {kHeader + "1,A,S,корпус 12а,1,1\n",
          {},
          "people.csv:2: the house \"корпус 12а\" is longer than 9 bytes, the most the file format holds\n"},
@@ -333,8 +348,10 @@ TEST(BuildSpreadsheetTest, EachRefusalNamesTheFileLineAndLimitAndWritesNothing) 
          "people.csv:32769: the street \"S32767\" is beyond the 32767 streets the file format holds\n"},
         {kHeader + Cp1251("1,Ёжиков,Mira,1,1,1\n2,Ёжиков,Mira,2,1,1\n"),
          {"--encoding", "utf-8"},
-         "people.csv:2: the name is not valid UTF-8 (a Windows-1251 file is read with --encoding cp1251, or "
-         "with no --encoding)\npeople.csv:3: the name is not valid UTF-8\n"},
+         "people.csv: 2 lines have a name that is not valid UTF-8 (such as "
+         "\"\\xA8\\xE6\\xE8\\xEA\\xEE\\xE2\" at "
+         "line 2): a Windows-1251 file is read with --encoding cp1251, or with no --encoding\n"
+         "people.csv:2: the name is not valid UTF-8\npeople.csv:3: the name is not valid UTF-8\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
@@ -782,6 +799,90 @@ TEST(BuildProgressTest, ShownOnATerminalOnceABuildRunsLong) {
     for (std::size_t at; (at = shown.find("\x1b[K")) != std::string::npos;)
         shown.erase(at, 3);
     EXPECT_EQ(shown.find_first_of("\x1b\x07"), std::string::npos) << shown;
+}
+
+}  // namespace
+
+// The first round of build: what it writes is what the store loads and find searches, and a
+// refusal names its line and writes nothing.
+namespace {
+
+TEST(BuildTest, WritesWhatTheStoreLoadsAndFindSearches) {
+    TTempDir dir;
+    WriteBytes(dir / "city.csv", "phone,name,street,house,kvart,index\n"
+                                 "12-34-56,\"Иванов, Иван И.\",Ленина ул.,33-а,5,14\n"
+                                 "654321,\"Ёжиков \"\"младший\"\"\",\"Мира пр-т\",2,,\n"
+                                 "\n"
+                                 "22-22-22,Ежов А.А.,Ленина ул.,10,3,-14\n"
+                                 "33-33-33,\"Иванов, Иван И.\",\"Ленина ул.\",33,1,14\n"
+                                 "44-44-44,Евдокимова Е.,Ленина ул.,2,3,14\n");
+    TRun r = Cli({"build", "--out", (dir / "out").string(), (dir / "city.csv").string()});
+    ASSERT_EQ(r.Exit, 0) << r.Err;
+
+    TDirectoryStore store;
+    store.LoadDirectory(dir / "out");
+    ASSERT_EQ(store.RecordCount(), 5);
+    ASSERT_EQ(store.Streets().Count(), 2);  // in alphabetical order
+    EXPECT_EQ(store.Streets()[0], Cp1251("Ленина ул."));
+    EXPECT_EQ(store.Streets()[1], Cp1251("Мира пр-т"));
+    // The file order is the order by phone number: 123456, 222222, 333333, 444444, 654321.
+    const TAddressRecord& first = store.Records()[0];
+    EXPECT_EQ(RecordCellText(store, first, 0), "123456");
+    EXPECT_EQ(RecordCellText(store, first, 1), Cp1251("ИВАНОВ, ИВАН И."));
+    EXPECT_EQ(RecordCellText(store, first, 3), Cp1251("33-А"));
+    EXPECT_EQ(store.Records()[4].Kvart, 0);
+    EXPECT_EQ(store.NameOf(store.Records()[4]), Cp1251("ЁЖИКОВ \"МЛАДШИЙ\""));
+    EXPECT_EQ(store.Records()[1].PostIndex, -14);
+    EXPECT_EQ(store.Records()[2].NameOffset, first.NameOffset);  // one name, one offset
+
+    r = Cli({"find", "--dir", (dir / "out").string(), "--street", "Ленина ул.", "--house", "33-а"});
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out, "123456\tИВАНОВ, ИВАН И.\tЛенина ул.\t33-А\t5\t14\n");
+    // Ё weighs as Е (ЁЖИКОВ between ЕВДОКИМОВА and ЕЖОВ, not before А); equal names by record number.
+    r = Cli({"find", "--dir", (dir / "out").string(), "--order", "name", "--phone", "0"});
+    EXPECT_EQ(Phones(r.Out), (std::vector<std::string>{"444444", "654321", "222222", "123456", "333333"}));
+    // Streets by name, then houses in natural order: 2, 10, 33, 33-А.
+    r = Cli({"find", "--dir", (dir / "out").string(), "--order", "address", "--phone", "0"});
+    EXPECT_EQ(Phones(r.Out), (std::vector<std::string>{"444444", "222222", "333333", "123456", "654321"}));
+    EXPECT_EQ(Cli({"check", (dir / "out").string()}).Exit, 0);
+}
+
+TEST(BuildTest, RefusesWithLineNumbersAndWritesNothing) {
+    TTempDir dir;
+    const std::string csv = (dir / "bad.csv").string();
+    WriteBytes(csv,
+               "phone,name,street,house,kvart,index\n"
+               "12-34-56,Иванов И.И.,Ленина ул.,1,1,1\r\n"
+               "12-3x-56,Петров П.П.,Ленина ул.,1,1,1\r\n"        // 3: not a number
+               "\"654321\",\"Сидоров\n С.С.\",Мира пр-т,1,1,1\n"  // 4-5: a good line across two
+               "111111,日本,Ленина ул.,1,1,1\n"                   // 6: not Windows-1251
+               "111111,А,Ленина ул.,1234567890,1,1\n"             // 7: house over 9 bytes
+               "111111,А,Ленина ул.,1,32768,1\n"                  // 8: apartment outside 16 bits
+               "111111,А,Ленина ул.,1,1,-32769\n"                 // 9: index outside 16 bits
+               "111111,А,Ленина ул.,1,1\n"                        // 10: five fields
+               "111111,А,\"Лен\"ина,1,1,1\n");                    // 11: broken quoting
+    // An earlier directory in the folder stays exactly as it was.
+    fs::create_directories(dir / "out");
+    WriteDirectory(dir / "out", {{1, "A", 1, "1", 1, 1}}, {"S"}, std::vector<std::int32_t>{0},
+                   std::vector<std::int32_t>{0});
+    const std::string before = ReadBytes(dir / "out" / "Address.dbd");
+
+    TRun r = Cli({"build", "--out", (dir / "out").string(), csv});
+    EXPECT_EQ(r.Exit, 1);
+    for (int line : {3, 6, 7, 8, 9, 10, 11})
+        EXPECT_NE(r.Err.find(csv + ":" + std::to_string(line) + ":"), std::string::npos) << line << "\n"
+                                                                                         << r.Err;
+    for (int line : {2, 4, 5})
+        EXPECT_EQ(r.Err.find(csv + ":" + std::to_string(line) + ":"), std::string::npos) << line;
+    EXPECT_EQ(ReadBytes(dir / "out" / "Address.dbd"), before);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "out"))
+        ++files;
+    EXPECT_EQ(files, 5u);  // no temporary file left behind
+
+    r = Cli({"build", "--out", (dir / "new").string(), csv});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_FALSE(fs::exists(dir / "new"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // diff: two directories compared as rows, checked against a plain pairing of their listings.
-#include "cli_run.h"
+#include "support/cli_run.h"
 #include "support/directory_fixture.h"
 
 #include <gtest/gtest.h>

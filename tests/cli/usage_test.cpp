@@ -1,6 +1,6 @@
 // The command line's own rules beyond the parser's: an option left without its value.
 
-#include "cli_run.h"
+#include "support/cli_run.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 #include "directory/directory_store.h"
 #include "directory/exceptions.h"
 #include "directory/file_io.h"
-#include "output/record_text.h"
 #include "support/directory_fixture.h"
 
 #include <gtest/gtest.h>
@@ -101,8 +100,9 @@ TEST_F(StoreTest, IndexFileFailuresKeepWhatTheFileDoesNotReplace) {
     }
     // A missing index file leaves the current order exactly as it was, without a message.
     WriteBytes(dir / "Address.ina", IndexBytes({4, 3, 2, 1, 0}));
-    store.SetOrder(skName);
     std::filesystem::remove(dir / "Address.iad");
+    ASSERT_EQ(Load(), "");
+    store.SetOrder(skName);
     store.SetOrder(skAddress);
     EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{4, 3, 2, 1, 0}));
     ExpectConsistent();
@@ -258,11 +258,49 @@ TEST(StoreSets, ASortReadsTheSetTheLoadReadAndTheSetStaysLockedUntilRelease) {
     EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{2, 1, 0}));
     EXPECT_FALSE(lockable(sets / "set.second"));
 
-    // A name that is not build's link (replaced by hand) is read by path, as ever.
+    // A name replaced by hand with a file of its own: the sorts go on reading the file the load
+    // opened, and the next load reads the new one by its path.
     std::filesystem::remove(dir / kNameIndexFile);
     WriteBytes(dir / kNameIndexFile, IndexBytes({1, 0, 2}));
     store.SetOrder(skName);
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{2, 1, 0}));
+    store.LoadDirectory(dir.Path());
+    store.SetOrder(skName);
     EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{1, 0, 2}));
+}
+
+// A plain folder: each sort reads the index file the load opened, from its start. A file written
+// over in place is read anew; a name that now shows another file (a removed and replaced one, or a
+// build's link) does not change what the sort reads. A file that was missing at the load is read
+// only while the folder still shows the records the load read.
+TEST_F(StoreTest, APlainFolderSortsByTheFilesTheLoadOpened) {
+    std::filesystem::remove(dir / kAddressIndexFile);
+    ASSERT_EQ(Load(), "");
+    WriteBytes(dir / kNameIndexFile, IndexBytes({0, 1, 2, 4, 3}));  // the same file, new bytes
+    store.SetOrder(skName);
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{0, 1, 2, 4, 3}));
+
+    std::filesystem::remove(dir / kNameIndexFile);
+    WriteBytes(dir / kNameIndexFile, IndexBytes({3, 3, 3, 3, 3}));
+    store.SetOrder(skPhone);
+    store.SetOrder(skName);
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{0, 1, 2, 4, 3}));
+
+    WriteBytes(dir / kAddressIndexFile, IndexBytes({4, 4, 4, 4, 4}));  // made after the load
+    store.SetOrder(skAddress);
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{4, 4, 4, 4, 4}));
+
+    const std::string records = ReadBytes(dir / kRecordsFile);
+    std::filesystem::remove(dir / kRecordsFile);
+    WriteBytes(dir / kRecordsFile, records);  // another edition's records under the name
+    std::filesystem::remove(dir / kAddressIndexFile);
+    store.SetOrder(skPhone);
+    ASSERT_EQ(Load(), "");
+    std::filesystem::remove(dir / kRecordsFile);
+    WriteBytes(dir / kRecordsFile, records);
+    WriteBytes(dir / kAddressIndexFile, IndexBytes({2, 2, 2, 2, 2}));
+    store.SetOrder(skAddress);
+    EXPECT_EQ(OrderOf(store), (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
 }
 
 TEST(StoreInvariants, BrokenReferencesReadAsEmptyOrStayInsideTheData) {
@@ -292,59 +330,6 @@ TEST(StoreInvariants, BrokenReferencesReadAsEmptyOrStayInsideTheData) {
     EXPECT_EQ(store.StreetOf(r[1]), "");
     EXPECT_EQ(store.StreetOf(r[3]), "");
     EXPECT_EQ(store.StreetOf(r[2]), "ONE");
-}
-
-TEST(RecordText, ShowsExtremeFieldValuesSignWidened) {
-    TTempDir dir;
-    TAddressRecord r = MakeRecord(-1, 0, "123456789", -1, static_cast<std::int16_t>(0x8000), 1);
-    TAddressRecord zero = MakeRecord(2147483647, 0, "", 0, 32767, 1);
-    WriteBytes(dir / "Address.dbd", RecordBytes({r, zero}));
-    WriteBytes(dir / "Address.dbn", std::string("X\0", 2));
-    WriteBytes(dir / "Address.dbs", "S");
-    TDirectoryStore store;
-    store.LoadDirectory(dir.Path());
-    const auto& a = store.Records()[0];
-    const auto& b = store.Records()[1];
-    const std::vector<std::string> expectA = {"-1", "X", "S", "123456789", "-1", "-32768"};
-    const std::vector<std::string> expectB = {"2147483647", "X", "S", "", "0", "32767"};
-    for (int c = 0; c < kColumnCount; ++c) {
-        EXPECT_EQ(RecordCellText(store, a, c), expectA[static_cast<std::size_t>(c)]) << c;
-        EXPECT_EQ(RecordCellText(store, b, c), expectB[static_cast<std::size_t>(c)]) << c;
-    }
-    EXPECT_EQ(RecordCellText(store, a, 6), "");
-    EXPECT_EQ(RecordCellText(store, a, -1), "");
-}
-
-TEST(RecordText, NumbersAsPrintfGivesThemAtEveryDigitCount) {
-    // Every 16-bit value, and 32-bit phones around each power of ten and at the ends.
-    std::vector<std::int32_t> phones = {0, INT32_MIN, INT32_MIN + 1, INT32_MAX};
-    for (std::int64_t p = 1; p <= 1'000'000'000; p *= 10)
-        for (std::int64_t v : {p - 1, p, p + 1, -p + 1, -p, -p - 1})
-            phones.push_back(static_cast<std::int32_t>(v));
-    TTempDir dir;
-    std::vector<TAddressRecord> records;
-    for (int v = -32768; v <= 32767; ++v) {
-        const std::int32_t phone = phones[static_cast<std::size_t>(v + 32768) % phones.size()];
-        records.push_back(
-            MakeRecord(phone, 0, "", static_cast<std::int16_t>(v), static_cast<std::int16_t>(-1 - v), 1));
-    }
-    WriteBytes(dir / "Address.dbd", RecordBytes(records));
-    WriteBytes(dir / "Address.dbn", std::string("\0", 1));
-    WriteBytes(dir / "Address.dbs", "S");
-    TDirectoryStore store;
-    store.LoadDirectory(dir.Path());
-    TRecordTexts texts;
-    char expected[3][32];
-    for (const TAddressRecord& r : store.Records()) {
-        texts.Make(store, r);
-        std::snprintf(expected[0], sizeof expected[0], "%i", r.Phone);
-        std::snprintf(expected[1], sizeof expected[1], "%hd", r.Kvart);
-        std::snprintf(expected[2], sizeof expected[2], "%hd", r.PostIndex);
-        ASSERT_EQ(texts[0], expected[0]);
-        ASSERT_EQ(texts[4], expected[1]);
-        ASSERT_EQ(texts[5], expected[2]);
-        ASSERT_EQ(texts.StreetLine(), 0);
-    }
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(object.is_object() && object.size() == 6);
     std::size_t k = 0;
     for (const auto& [key, value] : object.items()) {
-        FUZZ_CHECK(key == kColumnNames[k]);
+        FUZZ_CHECK(key == kColumns[k].Key);
         const bool text = k >= 1 && k <= 3;
         FUZZ_CHECK(text ? value.is_string() && value.get<std::string>() == model[k]
                         : value.is_number_integer() && std::to_string(value.get<std::int64_t>()) == model[k]);

@@ -2,13 +2,13 @@
 // input choose what the output folder holds before a build: its .phonebook (none, a build's, the
 // user's own folder, a link to another folder, a file, an unmarked one), its "current" (a build's,
 // a link out of the folder, a folder, a file, a link to a missing set or to a set that is a link),
-// each of the five names (a build's link, a plain file, a link to a file outside, a folder,
-// missing), leftovers in .phonebook, and how many readers hold the folder open; the rest are the
+// each of the five names (a build's link, a plain file, a link to a file outside, a folder, a
+// FIFO, missing), leftovers in .phonebook, and how many readers hold the folder open; the rest are the
 // bytes of the edition built. Then a build runs, and another once the readers let go. Checked:
 // nothing outside the output folder changes, whatever happens; a refusal is exactly the planted
 // cases and touches nothing; a build that goes through shows its edition whole under the five
-// names, keeps the user's own entries, leaves every reader its own edition whole (re-read at a
-// sort), and the second build keeps one set alone.
+// names, keeps the user's own entries, leaves every reader its own edition whole (its index files
+// re-read at a sort, a plain folder's too), and the second build keeps one set alone.
 
 #include "directory/directory_store.h"
 #include "directory/exceptions.h"
@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -47,6 +48,8 @@ TTree Snapshot(const fs::path& root) {
             tree[key] = "link " + fs::read_symlink(p).string();
         else if (fs::is_directory(st))
             tree[key] = "folder";
+        else if (fs::is_fifo(st))
+            tree[key] = "fifo";
         else
             tree[key] = "file " + ReadBytes(p);
     }
@@ -200,11 +203,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    // The five names
-    bool replaceable = true;
+    // The five names: a link of another's making, a folder or a FIFO is refused before anything
+    // is written.
     for (int f = 0; f < 5; ++f) {
         const fs::path name = out / kDataFiles[f];
-        const int kind = pick(2 + static_cast<std::size_t>(f), 5);
+        const int kind = pick(2 + static_cast<std::size_t>(f), 6);
         if (kind == 0)
             continue;
         std::error_code ec;
@@ -212,17 +215,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (kind == 1)
             WriteBytes(name, "plain " + std::to_string(f));
         else if (kind == 2)
-            fs::create_symlink(outside / "keep", name);
+            fs::create_symlink(outside / "keep", name), refuse = true;
         else if (kind == 3)
-            fs::create_directory(name), replaceable = false;
+            fs::create_directory(name), refuse = true;
+        else if (kind == 4)
+            refuse = ::mkfifo(name.c_str(), 0600) == 0 || refuse;
     }
 
-    // Readers that hold the folder through the build.
+    // Readers that hold the folder through the build. A name order the load found is the one every
+    // sort reads after; one missing at the load may appear later, from the same set.
     std::vector<TReader> readers(pick(8, 3));
-    // A reader holds a set when build's links show it; plain names are read by path, as ever.
-    std::error_code linkError;
-    const bool linked = fs::read_symlink(out / kNameIndexFile, linkError) == SetLinkTarget(kNameIndexFile) &&
-                        fs::is_directory(sets / kCurrentSet, linkError);
+    std::error_code missing;
+    const bool nameOrderThere = fs::exists(fs::symlink_status(out / kNameIndexFile, missing));
     for (TReader& r : readers) {
         try {
             r.Store->LoadDirectory(out);
@@ -234,7 +238,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         seen.emplace_back(r.Store->Records().begin(), r.Store->Records().end());
 
     const TTree outsideBefore = Snapshot(outside), outBefore = Snapshot(out);
-    const std::vector<std::string> shownBefore = Shown(out);
     bool refused = false, failed = false;
     try {
         SaveDirectoryImage(out, second);
@@ -249,13 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(Snapshot(out) == outBefore);
         return 0;
     }
-    // A name that is a folder cannot be replaced by its link: the build fails and the names show
-    // what they showed.
-    FUZZ_CHECK(failed == !replaceable);
-    if (failed) {
-        FUZZ_CHECK(Shown(out) == shownBefore);
-        return 0;
-    }
+    FUZZ_CHECK(!failed);
     FUZZ_CHECK(Shown(out) == ImageFiles(second));
     FUZZ_CHECK(ReadBytes(out / "notes.txt") == "the user's own notes");
     FUZZ_CHECK(fs::is_regular_file(sets / kSetsMarker));
@@ -268,7 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(
             records.size() == seen[i].size() &&
             (records.empty() || std::memcmp(records.data(), seen[i].data(), records.size_bytes()) == 0));
-        if (linked)
+        if (nameOrderThere)
             FUZZ_CHECK(NameOrder(*readers[i].Store) == readers[i].NameOrder);
     }
     FUZZ_CHECK(SetsIn(sets) <= 1 + readers.size());

@@ -84,9 +84,6 @@ while IFS='|' read -r words expected; do
   done
 done <<'CASES'
 phonebook-cli ''|build check diff export find sample streets
-phonebook-cli find --format ''|csv json tsv
-phonebook-cli find --order ''|address name phone
-phonebook-cli build --encoding ''|cp1251 utf-8
 phonebook-cli build --delimiter ''|, : \;
 phonebook-cli find --h|--header --help --house
 phonebook-cli sample --r|--records
@@ -116,6 +113,25 @@ for sub in $subcommands; do
     done
   done
 done
+
+step "the man page and the completions offer each option's values as --help lists them"
+# An option with a fixed set of values shows it in --help as TYPE:{a,b,c}: each shell offers exactly
+# those after the option, and the man page gives them as "--option a|b|c".
+checked=0
+for sub in $subcommands; do
+  while read -r option values; do
+    expected=$(tr ',' '\n' <<<"$values" | LC_ALL=C sort -u | paste -sd' ' -)
+    for shell in bash zsh fish; do
+      got=$(offers "$shell" phonebook-cli "$sub" "$option" '')
+      [ "$got" = "$expected" ] || fail "$shell completes $sub $option with \"$got\", not \"$expected\""
+    done
+    in_man=$(grep -oE -- "$option [a-z0-9-]+(\|[a-z0-9-]+)+" "$scratch/cli.1.txt" | head -1 | cut -d' ' -f2 |
+      tr '|' '\n' | LC_ALL=C sort -u | paste -sd' ' -)
+    [ "$in_man" = "$expected" ] || fail "the man page gives $sub $option as \"$in_man\", not \"$expected\""
+    checked=$((checked + 1))
+  done < <("$cli" "$sub" --help | sed -nE 's/^ +(--[a-z][a-z-]*) [A-Z]+:\{([^}]*)\}.*/\1 \2/p')
+done
+[ "$checked" -ge 3 ] || fail "--help shows the values of $checked options, fewer than find --format, find --order and build --encoding"
 
 step "the icons: each PNG as rsvg-convert renders the SVG at its size"
 svg=$prefix/share/icons/hicolor/scalable/apps/$app_id.svg

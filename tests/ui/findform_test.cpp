@@ -2,6 +2,7 @@
 // keys of every field, the phone field's refusal and the ways the dialog closes.
 
 #include "ui/TFindForm.h"
+#include "ui/phone_edit.h"
 
 #include "directory/exceptions.h"
 #include "support/directory_fixture.h"
@@ -139,6 +140,8 @@ private slots:
     void phoneRefusal();
     void phoneTypedOnOpening();
     void phoneOnlyTakesDigits();
+    void phoneAsLongAsTheLongestPhone_data();
+    void phoneAsLongAsTheLongestPhone();
     void closing_data();
     void closing();
     void closedByApplicationEnd();
@@ -627,6 +630,65 @@ void FindFormTest::phoneOnlyTakesDigits() {
     form.PhoneEdit()->setCursorPosition(0);
     Type(QStringLiteral("1a\u0663 2"));  // a Latin letter, an Arabic-Indic three, a space
     QCOMPARE(form.PhoneEdit()->displayText(), QStringLiteral("12-00-00"));
+}
+
+void FindFormTest::phoneAsLongAsTheLongestPhone_data() {
+    QTest::addColumn<int>("digits");  // of the directory's longest phone
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("typedShown");
+    QTest::newRow("none") << 0 << "00-00-00"
+                          << "123456"
+                          << "12-34-56";
+    QTest::newRow("three") << 3 << "00-00-00"
+                           << "123456"
+                           << "12-34-56";
+    QTest::newRow("six") << 6 << "00-00-00"
+                         << "123456"
+                         << "12-34-56";
+    QTest::newRow("seven") << 7 << "000-00-00"
+                           << "3712345"
+                           << "371-23-45";
+    QTest::newRow("ten") << 10 << "000000-00-00"
+                         << "2147483647"
+                         << "214748-36-47";
+}
+
+// Six digits or fewer: the form's field exactly (mask, size, reset value); longer: as many
+// positions as the longest phone, the extra ones in the first group, all zeros listing everything.
+void FindFormTest::phoneAsLongAsTheLongestPhone() {
+    QFETCH(int, digits);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(QString, typedShown);
+    TFindForm form(Streets(), digits);
+    ShowActive(form);
+    auto* phone = static_cast<TPhoneEdit*>(form.PhoneEdit());
+    QCOMPARE(phone->displayText(), shown);
+    const std::string zeros(static_cast<std::size_t>(std::max(digits, 6)), '0');
+    QCOMPARE(form.DialogFields().PhoneText, zeros);
+    if (digits <= 6) {
+        QCOMPARE(phone->inputMask(), QStringLiteral("99-99-99"));
+        QCOMPARE(phone->geometry(), QRect(120, 32, 121, 24));
+        QCOMPARE(phone->maxLength(), 8);
+    } else {
+        QVERIFY(phone->width() >= 121);
+        QVERIFY(phone->fontMetrics().horizontalAdvance(shown) < phone->width());
+    }
+    form.SelectSearchPage(skPhone);
+    phone->setCursorPosition(0);
+    Type(typed);
+    QCOMPARE(phone->displayText(), typedShown);
+    QCOMPARE(QString::fromStdString(form.DialogFields().PhoneText),
+             typed.left(static_cast<int>(zeros.size())));
+    // A position emptied may not be left so, wherever it stands.
+    phone->setCursorPosition(1);
+    QTest::keyClick(phone, Qt::Key_Delete);
+    QVERIFY(phone->LeavingRefused());
+    QCOMPARE(phone->FirstEmptyPosition(), 1);
+    form.ResetButtonClick();
+    QCOMPARE(form.DialogFields().PhoneText, zeros);
+    QCOMPARE(phone->displayText(), shown);
 }
 
 void FindFormTest::closing_data() {

@@ -1,8 +1,8 @@
 // find's three formats hold the same six texts: csv read back by a CSV parser and json line by
 // line by a JSON parser, each compared with tsv.
-#include "cli_run.h"
 #include "directory/directory_store.h"
 #include "output/listing.h"
+#include "support/cli_run.h"
 #include "support/directory_fixture.h"
 
 #include <csv.h>

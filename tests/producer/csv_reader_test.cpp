@@ -198,8 +198,8 @@ TEST(CsvReader, RefusalsNameTheLineTheLimitAndTheWayOut) {
         {header + "+7 (343) 371-23-45,A,S,1,1,1\n",
          {},
          2,
-         "the phone \"+7 (343) 371-23-45\" begins with \"+\": the file format holds a phone as a number up "
-         "to 2147483647; write it without its country code"},
+         "the phone \"+7 (343) 371-23-45\" begins with \"+\", a country code: the file format holds a phone "
+         "as a number up to 2147483647"},
         {header + "8 (343) 371-23-45,A,S,1,1,1\n",
          {},
          2,
@@ -216,8 +216,7 @@ TEST(CsvReader, RefusalsNameTheLineTheLimitAndTheWayOut) {
         {header + "1,A,S,1,1,620014\n",
          {},
          2,
-         "the index \"620014\" is not a number from -32768 to 32767, the range the file format holds; "
-         "--index-digits 4 keeps the last 4 digits of a longer one"},
+         "the index \"620014\" is not a number from -32768 to 32767, the range the file format holds"},
         {header + "1,A,S,1,1,-620014\n",
          {.IndexDigits = 3},
          2,
