@@ -91,7 +91,7 @@ class EditionTest(unittest.TestCase):
             status, after = server.json("/healthz")
             self.assertEqual((status, after), (200, before))
             self.assertEqual(server.json("/api/v1/find?name=%D0%90")[0], 200)
-            self.assertIn("not taken up: Cannot open file", server.log())
+            self.assertIn("a new edition not taken up: Cannot open file", server.log())
         self.assertEqual(self.edition(), first)
 
 
