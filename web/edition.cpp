@@ -9,10 +9,49 @@
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
-TEdition::TEdition(const std::filesystem::path& folder, std::string id) : id_(std::move(id)) {
+namespace {
+
+// A hash of bytes a word at a time: the edition's name, made once at its load.
+class TContentHash {
+public:
+    void Add(std::span<const char> bytes) {
+        std::size_t i = 0;
+        for (; i + 8 <= bytes.size(); i += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, bytes.data() + i, 8);
+            Mix(w);
+        }
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+        Mix(tail);
+        Mix(bytes.size());
+    }
+    std::string Text() const {
+        char text[17];
+        std::snprintf(text, sizeof text, "%016" PRIx64, hash_);
+        return text;
+    }
+
+private:
+    void Mix(std::uint64_t w) {
+        hash_ = (hash_ ^ w) * 0x9E3779B97F4A7C15u;
+        hash_ ^= hash_ >> 29;
+    }
+    std::uint64_t hash_ = 0x6A09E667F3BCC908u;
+};
+
+template <class T>
+std::span<const char> BytesOf(std::span<const T> items) {
+    return {reinterpret_cast<const char*>(items.data()), items.size_bytes()};
+}
+
+}  // namespace
+
+TEdition::TEdition(const std::filesystem::path& folder, std::string seen) : seen_(std::move(seen)) {
     store_.LoadDirectory(folder);
     // Each order is read as a sort from the file order reads it, as find --order does, and kept.
     for (TSearchKind kind : {skName, skAddress}) {
@@ -30,6 +69,15 @@ TEdition::TEdition(const std::filesystem::path& folder, std::string id) : id_(st
         std::is_sorted(records.begin(), records.end(),
                        [](const TAddressRecord& a, const TAddressRecord& b) { return a.Phone < b.Phone; });
     phoneDigits_ = LongestPhoneDigits(records);
+
+    TContentHash hash;
+    hash.Add(BytesOf(records));
+    hash.Add(store_.Names());
+    for (int i = 0; i < store_.Streets().Count(); ++i)
+        hash.Add(store_.Streets()[i]);
+    for (const TEditionOrder* order : {&byName_, &byAddress_})
+        hash.Add(order->Table ? BytesOf(order->Table->Span()) : std::span<const char>());
+    id_ = hash.Text();
 }
 
 const TEditionOrder& TEdition::Order(TSearchKind kind) const {
@@ -109,27 +157,27 @@ void TEditions::Serve(std::shared_ptr<const TEdition> edition) {
 std::shared_ptr<const TEdition> TEditions::Current() {
     std::shared_ptr<const TEdition> current = Served();
     const std::string id = FolderEditionId(folder_);
-    if (id == current->Id())
+    if (id == current->Seen())
         return current;
     // One request loads the new edition; the others go on with the current one meanwhile.
     std::unique_lock lock(loading_, std::try_to_lock);
     if (!lock.owns_lock())
         return current;
     current = Served();
-    if (id == current->Id() || id == failed_)
+    if (id == current->Seen() || id == failed_)
         return current;
     try {
         auto edition = std::make_shared<const TEdition>(folder_, id);
         Serve(edition);
         failed_.clear();
-        log_("edition " + id + ": " + std::to_string(edition->Store().RecordCount()) + " records");
+        log_("edition " + edition->Id() + ": " + std::to_string(edition->Store().RecordCount()) + " records");
         return edition;
     } catch (const Exception& e) {
         failed_ = id;
-        log_("edition " + id + " not taken up: " + LoadErrorMessage(e));
+        log_("a new edition not taken up: " + LoadErrorMessage(e));
     } catch (const std::bad_alloc&) {
         failed_ = id;
-        log_("edition " + id + " not taken up: " + std::string(kOutOfMemoryText));
+        log_("a new edition not taken up: " + std::string(kOutOfMemoryText));
     }
     return current;
 }

@@ -26,11 +26,15 @@ struct TEditionOrder {
 class TEdition {
 public:
     // Loads the five files of folder; the first error of the load is raised (an Exception, as
-    // LoadErrorMessage words it) and nothing is kept. id names what was found in the folder.
-    TEdition(const std::filesystem::path& folder, std::string id);
+    // LoadErrorMessage words it) and nothing is kept. seen is FolderEditionId of the folder then.
+    TEdition(const std::filesystem::path& folder, std::string seen);
 
     const TDirectoryStore& Store() const { return store_; }
+    // The edition's name, made from its bytes: replicas serving copies of one edition give the
+    // same, so a cursor one of them made is good at any of them.
     const std::string& Id() const { return id_; }
+    // What the folder showed when it was loaded.
+    const std::string& Seen() const { return seen_; }
     const TEditionOrder& Order(TSearchKind kind) const;
     // The digits of the longest phone, at least the six of the dialog's field.
     int PhoneDigits() const { return phoneDigits_; }
@@ -42,6 +46,7 @@ public:
 
 private:
     TDirectoryStore store_;
+    std::string seen_;
     std::string id_;
     TEditionOrder byName_, byAddress_, byPhone_;
     int phoneDigits_ = 6;
