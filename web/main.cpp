@@ -13,6 +13,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -80,6 +81,14 @@ int main(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         Log(ExceptionDisplayText(kOutOfMemoryText));
         return 2;
+    }
+
+    // Every connection held is a descriptor: as many as the system lets this process have, where
+    // a sandbox does not forbid asking.
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
     }
 
     // The signals that end the server are waited for here; the server's threads never see them.
