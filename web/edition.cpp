@@ -6,6 +6,7 @@
 #include "search/search.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
@@ -84,7 +85,7 @@ const TEditionOrder& TEdition::Order(TSearchKind kind) const {
     return kind == skName ? byName_ : kind == skAddress ? byAddress_ : byPhone_;
 }
 
-void TEdition::Search(const TSearchCriteria& criteria, const TEditionOrder& order, TChoice& choice) const {
+void TEdition::Search(const TSearchCriteria& criteria, const TEditionOrder& order, TMatches& matches) const {
     // In the file order by phone, the records of one phone stand together, in the file order.
     if (criteria.Kind == skPhone && criteria.PhoneWanted > 0 && !order.Table && phoneSorted_) {
         const std::span<const TAddressRecord> records = store_.Records();
@@ -93,13 +94,14 @@ void TEdition::Search(const TSearchCriteria& criteria, const TEditionOrder& orde
             records.begin(), records.end(), [wanted](const TAddressRecord& r) { return r.Phone < wanted; });
         const auto last = std::partition_point(
             first, records.end(), [wanted](const TAddressRecord& r) { return r.Phone == wanted; });
-        TBigArray<std::int32_t> items(static_cast<std::size_t>(last - first));
+        std::vector<std::int32_t> few;
+        few.reserve(static_cast<std::size_t>(last - first));
         for (auto r = first; r != last; ++r)
-            items.Data()[r - first] = static_cast<std::int32_t>(r - records.begin());
-        choice.Assign(std::move(items));
+            few.push_back(static_cast<std::int32_t>(r - records.begin()));
+        matches.AssignFew(std::move(few));
         return;
     }
-    SearchDirectory(store_, order.Table, criteria, choice, TSearchThreads::One);
+    SearchDirectory(store_, order.Table, criteria, matches.Selection(), TSearchThreads::One);
 }
 
 std::string FolderEditionId(const std::filesystem::path& folder) {
@@ -134,6 +136,12 @@ std::string FolderEditionId(const std::filesystem::path& folder) {
     return id;
 }
 
+namespace {
+
+constexpr std::int64_t kLookEvery = 1'000'000;  // ns
+
+}  // namespace
+
 TEditions::TEditions(std::filesystem::path folder, std::function<void(const std::string&)> log)
     : folder_(std::move(folder)), log_(std::move(log)) {}
 
@@ -156,6 +164,14 @@ void TEditions::Serve(std::shared_ptr<const TEdition> edition) {
 
 std::shared_ptr<const TEdition> TEditions::Current() {
     std::shared_ptr<const TEdition> current = Served();
+    // The folder is looked at once a millisecond at the most: a build takes far longer than that,
+    // and at tens of thousands of requests a second the five looks a request were most of one.
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    std::int64_t next = nextLook_.load(std::memory_order_relaxed);
+    if (now < next || !nextLook_.compare_exchange_strong(next, now + kLookEvery, std::memory_order_relaxed))
+        return current;
     const std::string id = FolderEditionId(folder_);
     if (id == current->Seen())
         return current;

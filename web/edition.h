@@ -9,18 +9,52 @@
 #include "search/choice.h"
 #include "search/criteria.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // An order of the edition: the table read from its index file with the store's rules (none for the
 // file order), or why the file cannot be trusted.
 struct TEditionOrder {
     std::shared_ptr<const TBigArray<std::int32_t>> Table;
     std::string Unreadable;
+};
+
+// The matches of a search: a selection as the core makes it, or the few records of an exact phone
+// found without a walk, kept where a request's memory is, not in pages of their own.
+class TMatches {
+public:
+    TChoice& Selection() {
+        few_.clear();
+        useFew_ = false;
+        return choice_;
+    }
+    void AssignFew(std::vector<std::int32_t> records) {
+        few_ = std::move(records);
+        useFew_ = true;
+    }
+    std::int32_t GetCount() const {
+        return useFew_ ? static_cast<std::int32_t>(few_.size()) : choice_.GetCount();
+    }
+    // The record number at index, or -1 outside the matches.
+    std::int32_t Get(std::int32_t index) const {
+        if (!useFew_)
+            return choice_.Get(index);
+        return index < 0 || index >= GetCount() ? -1 : few_[static_cast<std::size_t>(index)];
+    }
+    TRecordNumbers Items() const {
+        return useFew_ ? TRecordNumbers(std::span<const std::int32_t>(few_)) : choice_.Items();
+    }
+
+private:
+    TChoice choice_;
+    std::vector<std::int32_t> few_;
+    bool useFew_ = false;
 };
 
 class TEdition {
@@ -42,7 +76,7 @@ public:
     bool PhoneSorted() const { return phoneSorted_; }
 
     // The search of criteria in order (file order: none), as SearchDirectory makes it.
-    void Search(const TSearchCriteria& criteria, const TEditionOrder& order, TChoice& choice) const;
+    void Search(const TSearchCriteria& criteria, const TEditionOrder& order, TMatches& matches) const;
 
 private:
     TDirectoryStore store_;
@@ -76,6 +110,8 @@ private:
     std::shared_ptr<const TEdition> Served() const;
     void Serve(std::shared_ptr<const TEdition> edition);
 
+    // When the folder is next looked at, in steady-clock nanoseconds.
+    std::atomic<std::int64_t> nextLook_{0};
     mutable std::mutex serving_;  // held only to copy or replace current_
     std::shared_ptr<const TEdition> current_;
     std::mutex loading_;

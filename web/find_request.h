@@ -46,7 +46,7 @@ struct TFindAnswer {
     // 503 when memory for the answer cannot be had; Message says why.
     int Status = 200;
     std::string Message;
-    TChoice Choice;
+    TMatches Choice;
 };
 
 // The search of request on edition, all its matches in its order.

@@ -99,12 +99,17 @@ TResponse PlainResponse(int status, std::string text) {
     return r;
 }
 
+// The time of the log, made once a second on each thread.
 std::string Now() {
+    thread_local std::time_t made = -1;
+    thread_local char text[32];
     const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    ::gmtime_r(&t, &tm);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    if (t != made) {
+        std::tm tm{};
+        ::gmtime_r(&t, &tm);
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+        made = t;
+    }
     return text;
 }
 

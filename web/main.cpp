@@ -8,23 +8,27 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <mutex>
 #include <pthread.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-std::mutex logLock;
-
-// One line on stderr, made terminal-safe; lines of several threads never mix.
+// One line on stderr, made terminal-safe, in one write: lines of several threads never mix, and
+// none of them waits for another's.
 void Log(const std::string& text) {
     const std::string line = TerminalSafe(text) + "\n";
-    std::lock_guard lock(logLock);
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    for (std::size_t done = 0; done < line.size();) {
+        const ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+        if (n <= 0 && errno != EINTR)
+            return;  // a log nobody reads any more is no reason to stop serving
+        done += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
 }
 
 }  // namespace

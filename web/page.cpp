@@ -152,7 +152,7 @@ void PutAnswer(std::string& h, const TPage& page) {
         h += message + "</p>\n</section>\n";
         return;
     }
-    const TChoice& choice = page.Answer->Choice;
+    const TMatches& choice = page.Answer->Choice;
     const auto count = static_cast<std::size_t>(choice.GetCount());
     if (count == 0) {
         h += "<h2 id=\"answer\">Найдено записей: 0</h2>\n<p role=\"status\">Записей с такими данными не "

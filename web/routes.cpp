@@ -37,7 +37,7 @@ TResponse Html(int status, std::string body) {
 }
 
 // The record numbers of a page, as a table of their own.
-std::vector<std::int32_t> PageOf(const TChoice& choice, std::size_t from, std::size_t count) {
+std::vector<std::int32_t> PageOf(const TMatches& choice, std::size_t from, std::size_t count) {
     std::vector<std::int32_t> page;
     const std::int32_t total = choice.GetCount();
     for (std::size_t k = from; k < from + count && k < static_cast<std::size_t>(total); ++k)
@@ -218,18 +218,23 @@ std::string JsonString(std::string_view utf8) {
 }
 
 std::string JsonRows(const TDirectoryStore& store, TRecordNumbers records) {
-    TStringFile file;
-    {
-        TOutputBuffer out(file.File());
-        TRecordTexts row;
-        const std::span<const TAddressRecord> all = store.Records();
-        for (const std::int32_t r : records) {
-            row.Make(store, all[static_cast<std::size_t>(r)]);
-            PutRow(out, TListFormat::Json, row);
-        }
+    // One writer a thread, kept: a listing's buffer is large, and one made a request would be pages
+    // mapped and unmapped a request, which every thread of the server waits for.
+    struct TWriter {
+        TStringFile File;  // before Out, which flushes into it
+        TOutputBuffer Out{File.File()};
+    };
+    thread_local TWriter writer;
+    TRecordTexts row;
+    const std::span<const TAddressRecord> all = store.Records();
+    for (const std::int32_t r : records) {
+        row.Make(store, all[static_cast<std::size_t>(r)]);
+        PutRow(writer.Out, TListFormat::Json, row);
     }
+    writer.Out.Flush();
     // Each line is one object ending with its line feed, and a shown text holds none.
-    std::string rows = std::move(file.Text());
+    std::string rows;
+    rows.swap(writer.File.Text());
     if (!rows.empty())
         rows.pop_back();
     std::replace(rows.begin(), rows.end(), '\n', ',');
