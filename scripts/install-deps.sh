@@ -23,8 +23,8 @@ group_packages() {
     # Selenium, and nginx to run the configuration the README shows in front of it.
     test) echo libgtest-dev nlohmann-json3-dev strace xvfb xauth openbox xdotool x11-utils dbus dbus-x11 \
       at-spi2-core python3 python3-pyatspi chromium chromium-driver python3-selenium nginx-light ;;
-    # scripts/bench.sh: the tools the figures are set beside.
-    bench) echo ripgrep sqlite3 ;;
+    # scripts/bench.sh and scripts/bench-web.sh: the tools the figures are set beside, and wrk.
+    bench) echo ripgrep sqlite3 wrk nginx-light curl ;;
     # The package check: the Debian package build (dpkg-buildpackage, debhelper; the other build
     # dependencies are debian/control's, which the build, run and test groups hold), lintian, the
     # desktop entry, AppStream and man page validators, the three shells whose completions are
