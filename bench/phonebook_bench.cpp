@@ -13,12 +13,16 @@
 //   phonebook_bench scale --cli PATH --small DIR --large DIR --small-tsv FILE --large-tsv FILE [--repeat R]
 //                                                               the listing's cost a line, larger city /
 //                                                               smaller
+//   phonebook_bench distinct-csv --lines N --out FILE          a CSV whose names all differ
+//   phonebook_bench build --cli PATH --csv FILE --work DIR --figure TEXT [--target "<= R"] [--repeat R]
+//                                                               build beside sqlite3 .import --csv
 
 #include "bench/bench_util.h"
 
 #include "directory/directory_store.h"
 #include "directory/exceptions.h"
 #include "directory/win1251.h"
+#include "format/record_layout.h"
 #include "output/record_text.h"
 #include "search/search.h"
 
@@ -36,6 +40,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -158,7 +163,8 @@ int Run(const std::map<std::string, std::string>& o) {
     std::string needle = o.count("needle") ? Utf8ToWin1251(o.at("needle")).value() : NeedleOf(store);
 
     std::printf("%zu lines; Address.dbd %.1f MB, Address.dbn %.1f MB; name text \"%s\"; %d runs each\n\n", n,
-                recordBytes / 1e6, nameBytes / 1e6, Win1251ToUtf8(needle).c_str(), repeat);
+                static_cast<double>(recordBytes) / 1e6, static_cast<double>(nameBytes) / 1e6,
+                Win1251ToUtf8(needle).c_str(), repeat);
     PrintHeader();
 
     TWarmReader warm(recordBytes + nameBytes);
@@ -490,7 +496,7 @@ int Whole(const std::map<std::string, std::string>& o) {
         sqlNeedle += ch == '\'' ? std::string("''") : std::string(1, ch);
     const TCommand count = {{cli, "find", "--dir", dir, "--count", "--name", needle}, TOutput::Keep};
     // The same count by a plain program on one thread, the text in the names' own bytes.
-    const std::optional<std::string> needleBytes = Utf8ToWin1251(needle, true);
+    const std::optional<std::string> needleBytes = Utf8ToWin1251(needle, TLetters::Capitals);
     if (!needleBytes)
         throw std::runtime_error("the needle is not a text the names can hold");
     const TCommand countFloor = {{Need(o, "floor"), (fs::path(dir) / kRecordsFile).string(),
@@ -627,12 +633,66 @@ int Scale(const std::map<std::string, std::string>& o) {
     return 0;
 }
 
+// A CSV of lines whose names all differ, as a list of people (not a city of few surnames) has them:
+// the build's name table and name order at their dearest.
+int DistinctCsv(const std::map<std::string, std::string>& o) {
+    const long lines = std::stol(Need(o, "lines"));
+    std::ofstream out(Need(o, "out"), std::ios::binary);
+    static const char* const kSurnames[] = {"Иванов",  "Петров", "Сидоров", "Кузнецов",
+                                            "Смирнов", "Попов",  "Волков"};
+    static const char* const kStreets[] = {"Ленина ул.", "Мира пр-т", "Гагарина ул.", "Победы ул.",
+                                           "Садовая ул."};
+    std::mt19937 random(1);
+    out << HeaderLine() << '\n';
+    std::string line;
+    for (long i = 0; i < lines; ++i) {
+        line = std::to_string(1000000 + (i * 7919) % 8000000) + ',' + kSurnames[random() % 7] +
+               std::to_string(i) + " И.И.," + kStreets[random() % 5] + ',' + std::to_string(1 + i % 150) +
+               ',' + std::to_string(i % 300) + ',' + std::to_string(i % 9999) + '\n';
+        out << line;
+    }
+    return out ? 0 : 1;
+}
+
+// build of a CSV beside sqlite3 importing the same file into a new database, as whole processes
+// in pairs, each run into a fresh folder and a fresh database; their peak memory beside the CSV's
+// size.
+int Build(const std::map<std::string, std::string>& o) {
+    const int repeat = o.count("repeat") ? std::stoi(o.at("repeat")) : 5;
+    const std::string cli = Need(o, "cli");
+    const std::string csv = Need(o, "csv");
+    const std::string work = Need(o, "work");
+    const std::string figure = Need(o, "figure");
+    const std::string target = o.count("target") ? o.at("target") : "";
+    const std::string out = work + "/build-out", db = work + "/import.sqlite";
+    const TCommand build{
+        {"sh", "-c", "rm -rf \"$1\" && exec \"$2\" build --out \"$1\" \"$3\"", "sh", out, cli, csv},
+        TOutput::DevNull,
+        true};
+    const TCommand import{
+        {"sh", "-c", "rm -f \"$1\" && exec sqlite3 \"$1\" \".import --csv $2 directory\"", "sh", db, csv},
+        TOutput::DevNull,
+        true};
+    const TPairFigures f = PairProcesses(repeat, build, import);
+    std::printf("| %s, %d pairs | %.0f | %.0f | %.2f | %s |\n", figure.c_str(), repeat, f.AMs, f.BMs, f.Ratio,
+                target.empty()
+                    ? ""
+                    : (target + (f.Ratio <= std::stod(target.substr(3)) ? " ok" : " MISSED")).c_str());
+    std::printf("| peak memory (MB) of the same | %.0f | %.0f | CSV %.0f MB | |\n", f.APeakMb, f.BPeakMb,
+                static_cast<double>(std::filesystem::file_size(csv)) / 1e6);
+    std::fflush(stdout);
+    std::filesystem::remove_all(out);
+    std::filesystem::remove(db);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: phonebook_bench needle|common|run|peak|tsv|whole|scale --option value ...\n");
+                     "usage: phonebook_bench needle|common|run|peak|tsv|whole|scale|distinct-csv|build "
+                     "--option value ...\n");
         return 2;
     }
     try {
@@ -660,6 +720,10 @@ int main(int argc, char** argv) {
             return Whole(o);
         if (command == "scale")
             return Scale(o);
+        if (command == "distinct-csv")
+            return DistinctCsv(o);
+        if (command == "build")
+            return Build(o);
         std::fprintf(stderr, "unknown command %s\n", command.c_str());
         return 2;
     } catch (const Exception& e) {

@@ -34,7 +34,8 @@ std::string AbsentColumns(const TCsvHeader& header) {
         "", "", "", "every house is empty", "every apartment is 0", "every index is 0"};
     std::string said;
     for (int c = 0; c < kColumnCount; ++c)
-        if (!kBecomes[c].empty() && header.Columns[static_cast<std::size_t>(c)] == kNoColumn)
+        if (!kBecomes[c].empty() && header.Columns[static_cast<std::size_t>(c)] == kNoColumn &&
+            (header.Address == kNoColumn || c == 5))  // the address gives the house and the apartment
             said += (said.empty() ? "no " : "; no ") + std::string(kColumnNames[c]) +
                     " column: " + std::string(kBecomes[c]);
     return said;
@@ -48,7 +49,7 @@ int RunBuild(const TBuildOptions& o) {
         progress.Show(ProgressText(lines, done, total));
     });
     TCsvTable& csv = file.Table;
-    progress.Show(std::to_string(csv.Records.size()) + " records read; sorting");
+    progress.Show(std::to_string(csv.Records.size()) + " records read; sorting by phone");
     TDirectoryImage image = MakeCsvImage(csv, csv.Errors);
     progress.Done();
     // What was found rather than asked for is said when it is not the plain UTF-8 and comma.
@@ -56,6 +57,9 @@ int RunBuild(const TBuildOptions& o) {
         (o.Csv.Options.Delimiter == 0 && csv.Header.Delimiter != ','))
         Message(shownName + ": read as " + EncodingName(file.Encoding) + ", separated by " +
                 DelimiterName(csv.Header.Delimiter));
+    if (file.Utf8Throughout)
+        Message(shownName + ": read as Windows-1251 as asked, though it is UTF-8 throughout: leave out "
+                            "--encoding to read it as UTF-8");
     if (!csv.Header.Ignored.empty()) {
         std::string names;
         for (const std::string& name : csv.Header.Ignored)
@@ -68,12 +72,33 @@ int RunBuild(const TBuildOptions& o) {
             Message(line);
         return 1;
     }
+    if (csv.Header.Line > 1)
+        Message(
+            shownName + ": the header is line " + std::to_string(csv.Header.Line) + "; the " +
+            (csv.Header.Line == 2 ? std::string("line") : std::to_string(csv.Header.Line - 1) + " lines") +
+            " above it skipped");
     if (const std::string absent = AbsentColumns(csv.Header); !absent.empty())
         Message(shownName + ": " + absent);
     if (csv.ShortenedIndexes > 0)
         Message(shownName + ": " + std::to_string(csv.ShortenedIndexes) +
                 " index(es) shortened to their last " + std::to_string(o.Csv.Options.IndexDigits) +
                 " digit(s)");
+    if (csv.BlankRows > 0)
+        Message(shownName + ": " + std::to_string(csv.BlankRows) +
+                " line(s) of nothing but delimiters and blanks skipped");
+    if (!image.Streets.empty() && image.Streets.back().empty()) {
+        const auto none = static_cast<std::int16_t>(image.Streets.size());
+        const auto count = std::count_if(image.Records.begin(), image.Records.end(),
+                                         [none](const TAddressRecord& r) { return r.Street == none; });
+        Message(shownName + ": " + std::to_string(count) +
+                " record(s) with no street, under the empty last line of the street list");
+    }
+    if (csv.Header.Address != kNoColumn)
+        Message(shownName + ": the address column split into the street, the house and the apartment");
+    if (csv.MovedStreetTypes > 0)
+        Message(shownName + ": " + std::to_string(csv.MovedStreetTypes) +
+                " street(s) written type first stored with the type after the name, as the directory "
+                "writes them (\"Ленина ул.\"); --streets as-written keeps them as written");
     if (csv.ShortenedPhones > 0)
         Message(shownName + ": " + std::to_string(csv.ShortenedPhones) +
                 " phone(s) shortened to their last " + std::to_string(o.Csv.Options.PhoneDigits) + " digits");
@@ -96,6 +121,7 @@ void AddBuildCommand(CLI::App& app, TRunCommand& run) {
     auto options = std::make_shared<TBuildOptions>();
     auto delimiter = std::make_shared<std::string>();
     auto encoding = std::make_shared<std::string>();
+    auto streets = std::make_shared<std::string>();
     CLI::App* build = app.add_subcommand(
         "build", "Make the five data files from a CSV, sorted as the browser's orders need");
     build->add_option("--out", options->Out, "Folder to write the five data files into")->required();
@@ -112,13 +138,24 @@ void AddBuildCommand(CLI::App& app, TRunCommand& run) {
             "CHAR"));
     build
         ->add_option("--encoding", *encoding,
-                     "Encoding of the CSV (default: utf-8 when the whole file is UTF-8, else cp1251)")
-        ->check(CLI::IsMember({"utf-8", "cp1251"}));
+                     "Encoding of the CSV (default: utf-16 after its byte-order mark, utf-8 when the file "
+                     "is UTF-8, else cp1251)")
+        ->check(CLI::IsMember({"utf-8", "cp1251", "utf-16"}));
     build
         ->add_option("--index-digits", options->Csv.Options.IndexDigits,
                      "Keep the last N digits of a longer index (a six-digit postal code does not fit the "
                      "file format)")
         ->check(CLI::Range(1, 4));
+    build
+        ->add_option("--header-line", options->Csv.Options.HeaderLine,
+                     "The line that names the columns, the lines above it skipped (default: the first, "
+                     "or the first of the first 10 that names the phone, the name and the street)")
+        ->check(CLI::Range(1, 1000));
+    build
+        ->add_option("--streets", *streets,
+                     "type-last: a street written type first (\"ул. Ленина\") stored as the directory "
+                     "writes it (\"Ленина ул.\"), the default; as-written: kept as written")
+        ->check(CLI::IsMember({"type-last", "as-written"}));
     build
         ->add_option("--phone-digits", options->Csv.Options.PhoneDigits,
                      "Keep the last N digits of a longer phone, such as 7 of +7 (343) 371-23-45 (a "
@@ -129,10 +166,13 @@ void AddBuildCommand(CLI::App& app, TRunCommand& run) {
                      "CSV whose header line names the columns, such as " + HeaderLine() +
                          "; - for standard input")
         ->required();
-    build->callback([options, delimiter, encoding, &run] {
+    build->callback([options, delimiter, encoding, streets, &run] {
+        options->Csv.Options.StreetsAsWritten = *streets == "as-written";
         options->Csv.Options.Delimiter = delimiter->empty() ? '\0' : (*delimiter)[0];
         if (!encoding->empty())
-            options->Csv.Encoding = *encoding == "cp1251" ? TCsvEncoding::Cp1251 : TCsvEncoding::Utf8;
+            options->Csv.Encoding = *encoding == "cp1251"   ? TCsvEncoding::Cp1251
+                                    : *encoding == "utf-16" ? TCsvEncoding::Utf16
+                                                            : TCsvEncoding::Utf8;
         run = [options] { return RunBuild(*options); };
     });
 }

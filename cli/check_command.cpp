@@ -21,29 +21,45 @@
 
 namespace {
 
-// A file whose end cannot be found (a procfs file, say) has no size to check.
-bool ReportUnreadableSize(const char* name, std::int64_t size, std::vector<std::string>& report) {
-    if (size >= 0)
-        return false;
-    report.push_back(std::string(name) + ": cannot be read: its end cannot be found");
-    return true;
-}
+// What check reads of a directory before anything is judged.
+struct TCheckInput {
+    // Loaded first, so that every file checked is of the one set the store holds, whatever a build
+    // does meanwhile.
+    TDirectoryStore Store;
+    const char* StoppedAt = nullptr;  // the file whose end could not be found: the load stopped there
+    std::string Refused;              // a records file beyond the record numbers: nothing was loaded
+    // The sizes of the records, names and streets files; -1 where the end cannot be found.
+    std::int64_t Sizes[3] = {};
+    // The streets, read here when the load stopped before them.
+    TStringList Streets;
+    bool NamesRead = true;
+    bool StreetsRead = true;
+    // An index file: its size and the entries the readers take (the first 4 x N bytes).
+    struct TIndex {
+        const char* Name;
+        std::int64_t Size;
+        TBigArray<std::int32_t> Entries;
+        std::size_t Have;
+    };
+    std::vector<TIndex> Indexes;
 
-// An index file: its size, then the entries the readers take (the first 4 x N bytes).
-void CheckIndex(const TDirectorySet& set, const char* name, std::int32_t n,
-                std::vector<std::string>& report) {
+    const TStringList& ShownStreets() const { return StoppedAt == kNamesFile ? Streets : Store.Streets(); }
+};
+
+constexpr const char* kReadWhole[] = {kRecordsFile, kNamesFile, kStreetsFile};
+
+TCheckInput::TIndex ReadIndex(const TDirectorySet& set, const char* name, std::int32_t n) {
     TFileHandle file(set.OpenFile(name));
     const std::int64_t size = file.Size();
-    if (ReportUnreadableSize(name, size, report))
-        return;
+    if (size < 0)
+        return {name, size, TBigArray<std::int32_t>(), 0};
     const std::int64_t expected = static_cast<std::int64_t>(kIndexEntrySize) * n;
     const std::size_t wanted =
         static_cast<std::size_t>(std::min(std::max<std::int64_t>(size, 0), expected)) / kIndexEntrySize;
     TBigArray<std::int32_t> entries(wanted);
     const std::int64_t got = FileRead(file.Get(), entries.Data(), wanted * kIndexEntrySize);
     const std::size_t have = got > 0 ? static_cast<std::size_t>(got) / kIndexEntrySize : 0;
-    for (std::string& line : IndexFindings(name, size, entries.Span().first(have), n))
-        report.push_back(std::move(line));
+    return {name, size, std::move(entries), have};
 }
 
 // The five files opened before anything is judged: a file that is not there cannot be checked,
@@ -60,65 +76,79 @@ bool OpenAll(const TDirectorySet& set, const std::string& dir) {
     return opened;
 }
 
-int RunCheck(const std::string& dir) {
-    if (!CheckDirArgument(dir))
-        return 2;
-    // Loaded first, so that every file checked is of the one set the store holds, whatever a build
-    // does meanwhile.
-    TDirectoryStore store;
-    const char* stoppedAt = nullptr;  // the file whose end could not be found: the load stopped there
-    std::string refused;
+// Reads what can be read of dir into in; false (each file named on stderr) when a file cannot be
+// opened, which leaves nothing to check.
+bool ReadForCheck(const std::string& dir, TCheckInput& in) {
     try {
-        store.LoadDirectory(dir);
+        in.Store.LoadDirectory(dir);
     } catch (const EFOpenError& e) {
         // The store names the file as it opened it, in its folder.
         for (const char* name : kDataFiles)
             if (std::filesystem::path(e.FileName()).filename() == name)
-                stoppedAt = name;
+                in.StoppedAt = name;
     } catch (const Exception& e) {
-        // A records file beyond the record numbers: nothing was loaded.
-        refused = ExceptionDisplayText(e.Message());
+        in.Refused = ExceptionDisplayText(e.Message());
     }
-    if (!OpenAll(store.Set(), dir))
-        return 2;
-    std::vector<std::string> report;
-    for (const char* name : {kRecordsFile, kNamesFile, kStreetsFile}) {
-        TFileHandle file(store.Set().OpenFile(name));
-        if (!ReportUnreadableSize(name, file.Size(), report) && name == kRecordsFile)
-            for (std::string& line : RecordsFileSizeFindings(file.Size()))
-                report.push_back(std::move(line));
-    }
-    if (!refused.empty())
-        report.push_back(refused);
-    // A file that could not be read is reported once, above, under its own name: the records are
-    // judged against what could be read, and the files the load did not reach are read here.
-    const bool namesRead = stoppedAt != kNamesFile;
-    TStringList streets;
-    if (stoppedAt == kNamesFile) {
+    if (!OpenAll(in.Store.Set(), dir))
+        return false;
+    for (std::size_t i = 0; i < std::size(kReadWhole); ++i)
+        in.Sizes[i] = TFileHandle(in.Store.Set().OpenFile(kReadWhole[i])).Size();
+    // A file that could not be read is judged no further: the records are judged against what
+    // could be read, and the files the load did not reach are read here.
+    in.NamesRead = in.StoppedAt != kNamesFile;
+    if (in.StoppedAt == kNamesFile) {
         try {
-            streets.LoadFromFile(TFileHandle(store.Set().OpenFile(kStreetsFile)), kStreetsFile);
+            in.Streets.LoadFromFile(TFileHandle(in.Store.Set().OpenFile(kStreetsFile)), kStreetsFile);
         } catch (const EFOpenError&) {
-            stoppedAt = kStreetsFile;  // reported above
+            in.StoppedAt = kStreetsFile;
         }
     }
-    const bool streetsRead = stoppedAt != kStreetsFile;
-    const TStringList& shownStreets = stoppedAt == kNamesFile ? streets : store.Streets();
-    for (std::string& line :
-         RecordFindings(store.Records(), namesRead ? std::optional(store.Names()) : std::nullopt,
-                        streetsRead ? std::optional(shownStreets.Count()) : std::nullopt))
-        report.push_back(std::move(line));
+    in.StreetsRead = in.StoppedAt != kStreetsFile;
     // Records that could not be read give the index files no count to be held to.
-    if (stoppedAt != kRecordsFile && refused.empty()) {
+    if (in.StoppedAt != kRecordsFile && in.Refused.empty())
         for (const char* name : kDataFiles)
             if (IsIndexFile(name))
-                CheckIndex(store.Set(), name, store.RecordCount(), report);
-    }
-    for (const std::string& line : report)
+                in.Indexes.push_back(ReadIndex(in.Store.Set(), name, in.Store.RecordCount()));
+    return true;
+}
+
+// A file whose end cannot be found (a procfs file, say) has no size to check.
+bool ReportUnreadableSize(const char* name, std::int64_t size, TCheckReport& report) {
+    if (size >= 0)
+        return false;
+    report.Line(std::string(name) + ": cannot be read: its end cannot be found");
+    return true;
+}
+
+TCheckReport Judge(const TCheckInput& in) {
+    TCheckReport report;
+    for (std::size_t i = 0; i < std::size(kReadWhole); ++i)
+        if (!ReportUnreadableSize(kReadWhole[i], in.Sizes[i], report) && kReadWhole[i] == kRecordsFile)
+            RecordsFileSizeFindings(in.Sizes[i], report);
+    if (!in.Refused.empty())
+        report.Line(in.Refused);
+    RecordFindings(in.Store.Records(), in.NamesRead ? std::optional(in.Store.Names()) : std::nullopt,
+                   in.StreetsRead ? std::optional(in.ShownStreets().Count()) : std::nullopt, report);
+    for (const TCheckInput::TIndex& index : in.Indexes)
+        if (!ReportUnreadableSize(index.Name, index.Size, report))
+            IndexFindings(index.Name, index.Size, index.Entries.Span().first(index.Have),
+                          in.Store.RecordCount(), report);
+    return report;
+}
+
+int RunCheck(const std::string& dir) {
+    if (!CheckDirArgument(dir))
+        return 2;
+    TCheckInput in;
+    if (!ReadForCheck(dir, in))
+        return 2;
+    const std::vector<std::string> lines = Judge(in).Lines();
+    for (const std::string& line : lines)
         Say(line);
-    const auto problems = report.size();
-    Say(std::string(problems == 0 ? "sound" : "broken") + ": " + std::to_string(store.RecordCount()) +
-        " records, " + std::to_string(shownStreets.Count()) + " streets, " +
-        std::to_string(store.Names().size()) + " bytes of names; " + std::to_string(problems) +
+    const auto problems = lines.size();
+    Say(std::string(problems == 0 ? "sound" : "broken") + ": " + std::to_string(in.Store.RecordCount()) +
+        " records, " + std::to_string(in.ShownStreets().Count()) + " streets, " +
+        std::to_string(in.Store.Names().size()) + " bytes of names; " + std::to_string(problems) +
         " kind(s) of problem");
     return problems == 0 ? 0 : 1;
 }

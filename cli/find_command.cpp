@@ -5,6 +5,7 @@
 #include "directory/directory_store.h"
 #include "directory/exceptions.h"
 #include "directory/file_io.h"
+#include "directory/typed_text.h"
 #include "directory/win1251.h"
 #include "format/invariants.h"
 #include "output/find_query.h"
@@ -13,7 +14,6 @@
 #include "search/choice.h"
 #include "search/criteria.h"
 #include "search/search.h"
-#include "search/typed_text.h"
 
 #include <CLI/CLI.hpp>
 
@@ -111,7 +111,7 @@ int RunFind(const TFindOptions& o) {
         written = std::fflush(stdout) == 0 && !std::ferror(stdout);
     } else {
         count = choice.GetCount();
-        written = WriteRows(stdout, store, choice.Items(), o.Format, o.Header);
+        written = WriteRows(stdout, store, choice.Items(), o.Format, o.Header, TListingThreads::Several);
     }
     if (!written && OutputFailed("the list", errno))
         return 2;

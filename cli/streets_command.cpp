@@ -3,9 +3,9 @@
 #include "cli/directory_args.h"
 #include "cli/terminal.h"
 #include "directory/exceptions.h"
+#include "directory/typed_text.h"
 #include "output/output_buffer.h"
 #include "output/quoted_input.h"
-#include "search/typed_text.h"
 
 #include <CLI/CLI.hpp>
 
@@ -35,8 +35,8 @@ int RunStreets(const std::string& dir, const std::optional<std::string>& text) {
     std::vector<int> items;
     if (text) {
         // A text Windows-1251 cannot hold is in no line.
-        if (std::optional<std::string> bytes = EncodeTyped(*text, false))
-            items = StreetItems(streets, *bytes, false, false);
+        if (std::optional<std::string> bytes = EncodeTyped(*text, TLetters::AsTyped))
+            items = StreetItems(streets, *bytes, TStreetMatch::Inside, TStreetItems::All);
     } else {
         for (int i = 0; i < streets.Count(); ++i)
             items.push_back(i);

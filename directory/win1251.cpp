@@ -152,7 +152,8 @@ std::optional<std::string> Utf16ToWin1251(std::u16string_view text) {
     return out;
 }
 
-std::optional<std::string> Utf8ToWin1251(std::string_view text, bool capitals) {
+std::optional<std::string> Utf8ToWin1251(std::string_view text, TLetters letters) {
+    const bool capitals = letters == TLetters::Capitals;
     // Straight from UTF-8, a character at a time: a CSV of millions of lines is encoded here.
     // No room is reserved by the UTF-8 length: a short name then keeps its bytes inside the string.
     const TEncodeTable& table = Encoder();
@@ -259,4 +260,21 @@ std::u16string Utf8ToUtf16(std::string_view text, bool* valid) {
     if (valid)
         *valid = ok;
     return out;
+}
+
+std::string FoldCase(std::string_view bytes) {
+    static const std::array<char, 256> capitals = [] {
+        std::array<char, 256> table{};
+        for (int b = 0; b < 256; ++b) {
+            table[static_cast<std::size_t>(b)] = static_cast<char>(b);
+            char16_t upper = UpperChar(Win1251ToUnicode(static_cast<unsigned char>(b)));
+            if (std::optional<std::string> byte = Utf16ToWin1251(std::u16string_view(&upper, 1)))
+                table[static_cast<std::size_t>(b)] = (*byte)[0];
+        }
+        return table;
+    }();
+    std::string folded(bytes);
+    for (char& c : folded)
+        c = capitals[static_cast<unsigned char>(c)];
+    return folded;
 }

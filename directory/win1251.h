@@ -15,13 +15,19 @@ std::string Win1251ToUtf8(std::string_view bytes);
 // Encodes a text; nullopt when a character has no Windows-1251 byte (such a text can match no
 // record, so it is never replaced by a byte that could). Invalid UTF-8 counts as such a character.
 std::optional<std::string> Utf16ToWin1251(std::u16string_view text);
-// capitals: each character turned into its capital first (UpperChar).
-std::optional<std::string> Utf8ToWin1251(std::string_view text, bool capitals = false);
+// Whether a text is encoded as it stands or with each character turned into its capital first
+// (UpperChar), as the dialog's name and house fields make it.
+enum class TLetters { AsTyped, Capitals };
+std::optional<std::string> Utf8ToWin1251(std::string_view text, TLetters letters = TLetters::AsTyped);
 
 // The capital of a character, as a field that turns letters into capitals makes it: one character
 // to one, and a character whose capital Windows-1251 cannot hold stays as it is.
 char16_t UpperChar(char16_t c);
 std::u16string UpperText(std::u16string_view text);
+
+// Windows-1251 bytes with every letter as its capital, one character to one: two texts equal under
+// it are equal as the dialog's street box compares them, ignoring case.
+std::string FoldCase(std::string_view bytes);
 
 std::u16string Utf8ToUtf16(std::string_view text, bool* valid = nullptr);
 

@@ -30,9 +30,10 @@ void ForEachImageFile(const TDirectoryImage& image, const std::function<void(con
         if (step)
             step(what);
     };
-    tell("sorting");
+    tell("sorting by address");
     const std::vector<std::int32_t> byAddress =
         image.AddressIndex ? *image.AddressIndex : AddressOrder(image.Records, image.Streets);
+    tell("sorting by name");
     const std::vector<std::int32_t> byName =
         image.NameIndex
             ? *image.NameIndex

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
-#include <unordered_map>
+#include <thread>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -92,13 +93,41 @@ std::vector<std::int32_t> SortedByKey(std::vector<std::uint64_t>& keys) {
     return values;
 }
 
+// A list of distinct texts this long is sorted in kSortParts parts at once, then merged: the sort of
+// a list whose names all differ was the largest part of its build on one core. The parts are
+// fixed, not the machine's cores, so that texts compare() ties (houses "1" and "01") come out in
+// the same order everywhere.
+constexpr std::size_t kParallelSortFrom = std::size_t{1} << 16;
+constexpr std::size_t kSortParts = 4;  // the merges below are of four parts
+
+template <class Less>
+void SortInParts(std::vector<std::uint32_t>& items, Less less) {
+    if (items.size() < kParallelSortFrom) {
+        std::sort(items.begin(), items.end(), less);
+        return;
+    }
+    std::array<std::vector<std::uint32_t>::iterator, kSortParts + 1> bounds;
+    for (std::size_t p = 0; p <= kSortParts; ++p)
+        bounds[p] = items.begin() + static_cast<std::ptrdiff_t>(items.size() * p / kSortParts);
+    {
+        std::vector<std::jthread> sorts;
+        for (std::size_t p = 1; p < kSortParts; ++p)
+            sorts.emplace_back([&, p] { std::sort(bounds[p], bounds[p + 1], less); });
+        std::sort(bounds[0], bounds[1], less);
+    }
+    {
+        std::jthread second([&] { std::inplace_merge(bounds[2], bounds[3], bounds[4], less); });
+        std::inplace_merge(bounds[0], bounds[1], bounds[2], less);
+    }
+    std::inplace_merge(bounds[0], bounds[2], bounds[4], less);
+}
+
 // Ranks of a list of texts: equal texts share a rank, and ranks follow compare.
 template <class Compare>
 std::vector<std::uint32_t> Ranks(const std::vector<std::string_view>& texts, Compare compare) {
     std::vector<std::uint32_t> sorted(texts.size());
     std::iota(sorted.begin(), sorted.end(), 0u);
-    std::sort(sorted.begin(), sorted.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return compare(texts[a], texts[b]) < 0; });
+    SortInParts(sorted, [&](std::uint32_t a, std::uint32_t b) { return compare(texts[a], texts[b]) < 0; });
     std::vector<std::uint32_t> rank(texts.size());
     std::uint32_t r = 0;
     for (std::size_t i = 0; i < sorted.size(); ++i) {
@@ -109,18 +138,71 @@ std::vector<std::uint32_t> Ranks(const std::vector<std::string_view>& texts, Com
     return rank;
 }
 
+// Keys numbered as they come, in one array of slots (open addressing): where every record's name
+// differs, std::unordered_map's node for each key and its rehashes were a large part of the sort.
+template <class K>
+class TKeyNumbers {
+public:
+    static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+
+    // The key's number, or next when the key is new (and then next is its number).
+    std::uint32_t NumberOf(K key, std::uint32_t next) {
+        if ((count_ + 1) * 2 > slots_.size())
+            Grow();
+        for (std::size_t i = Hash(key) & mask_;; i = (i + 1) & mask_) {
+            TSlot& s = slots_[i];
+            if (s.Number == kNone) {
+                s = {key, next};
+                ++count_;
+                return next;
+            }
+            if (s.Key == key)
+                return s.Number;
+        }
+    }
+
+private:
+    struct TSlot {
+        K Key{};
+        std::uint32_t Number = kNone;
+    };
+
+    static std::size_t Hash(K key) {
+        if constexpr (std::is_integral_v<K>)
+            return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >> 20);
+        else
+            return std::hash<K>{}(key);
+    }
+
+    void Grow() {
+        std::vector<TSlot> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(64, old.size() * 2), TSlot{});
+        mask_ = slots_.size() - 1;
+        for (const TSlot& s : old)
+            if (s.Number != kNone)
+                for (std::size_t i = Hash(s.Key) & mask_;; i = (i + 1) & mask_)
+                    if (slots_[i].Number == kNone) {
+                        slots_[i] = s;
+                        break;
+                    }
+    }
+
+    std::vector<TSlot> slots_;
+    std::size_t mask_ = 0, count_ = 0;
+};
+
 // The distinct texts of a field, each with a number of its own, and each record's number: the texts
 // are compared once each, however many records share them.
 template <class Key, class Text>
 std::vector<std::uint32_t> Distinct(std::span<const TAddressRecord> records, Key key, Text text,
                                     std::vector<std::string_view>& texts) {
-    std::unordered_map<decltype(key(records[0])), std::uint32_t> ids;
+    TKeyNumbers<decltype(key(records[0]))> ids;
     std::vector<std::uint32_t> idOf(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
-        auto [it, added] = ids.try_emplace(key(records[i]), static_cast<std::uint32_t>(texts.size()));
-        if (added)
+        const auto next = static_cast<std::uint32_t>(texts.size());
+        idOf[i] = ids.NumberOf(key(records[i]), next);
+        if (idOf[i] == next)
             texts.push_back(text(records[i]));
-        idOf[i] = it->second;
     }
     return idOf;
 }

@@ -6,7 +6,7 @@
 #include "format/orders.h"
 #include "output/quoted_input.h"
 #include "search/street_lines.h"
-#include "search/typed_text.h"
+#include "directory/typed_text.h"
 
 #include <cerrno>
 #include <vector>
@@ -16,20 +16,20 @@ namespace {
 // The first line of the streets equal to name ignoring case, as a 0-based item of the dialog's list;
 // -1 when none.
 int StreetItem(const TDirectoryStore& store, const std::string& utf8Name) {
-    std::optional<std::string> name = EncodeTyped(utf8Name, false);
+    std::optional<std::string> name = EncodeTyped(utf8Name, TLetters::AsTyped);
     if (!name)
         return -1;
-    std::vector<int> items = StreetItems(store.Streets(), *name, true, true);
+    std::vector<int> items = StreetItems(store.Streets(), *name, TStreetMatch::Whole, TStreetItems::First);
     return items.empty() ? -1 : items.front();
 }
 
 // "Unknown street: NAME", with the lines that contain it when there are a few.
 std::string UnknownStreetMessage(const TDirectoryStore& store, const std::string& utf8Name) {
     std::string text = "Unknown street: " + QuotedInput(utf8Name);
-    std::optional<std::string> name = EncodeTyped(utf8Name, false);
+    std::optional<std::string> name = EncodeTyped(utf8Name, TLetters::AsTyped);
     if (!name || name->empty())
         return text;
-    std::vector<int> items = StreetItems(store.Streets(), *name, false, false);
+    std::vector<int> items = StreetItems(store.Streets(), *name, TStreetMatch::Inside, TStreetItems::All);
     constexpr std::size_t kSuggested = 5;
     for (std::size_t i = 0; i < items.size() && i < kSuggested; ++i)
         text += (i == 0 ? "\nStreets that contain it: " : "; ") + Win1251ToUtf8(store.Streets()[items[i]]);
@@ -51,14 +51,14 @@ TDialogFields FindFields(const TFindQuery& q, const TDirectoryStore& store) {
                 f.PhoneText += c;
     } else if (q.Name) {
         f.Kind = skName;
-        f.Name = EncodeTyped(*q.Name, true);
+        f.Name = EncodeTyped(*q.Name, TLetters::Capitals);
     } else {
         f.Kind = skAddress;
         if (q.StreetNumber)
             f.StreetIndex = *q.StreetNumber - 1;
         else if (q.Street)
             f.StreetIndex = StreetItem(store, *q.Street);
-        f.House = EncodeTyped(q.House.value_or(""), true);
+        f.House = EncodeTyped(q.House.value_or(""), TLetters::Capitals);
         f.KvartText = q.Kvart.value_or("");
     }
     return f;

@@ -75,11 +75,11 @@ void PutRow(TOutputBuffer& out, TListFormat format, const TRecordTexts& row) {
 }
 
 bool WriteRows(std::FILE* stream, const TDirectoryStore& store, TRecordNumbers records, TListFormat format,
-               bool header) {
+               bool header, TListingThreads threads) {
     TOutputBuffer out(stream);
     if (header)
         PutHeader(out, format);
-    TRecordFeed feed(store, records);
+    TRecordFeed feed(store, records, threads);
     if (format == TListFormat::Tsv) {
         const TTsvLines lines(store);
         feed.ForEach([&](const TAddressRecord& record) { lines.Put(out, record); });

@@ -50,7 +50,12 @@ void PutHeader(TOutputBuffer& out, TListFormat format);
 // One record's line in format, ending with LF.
 void PutRow(TOutputBuffer& out, TListFormat format, const TRecordTexts& row);
 
+// Where a listing's work runs: on the calling thread alone (the browser has no other), or, for a
+// long selection in another order than the file's, with its records copied on a thread of their
+// own (the command line).
+enum class TListingThreads { One, Several };
+
 // Writes the records given by number, one line each, after the header when asked. False when a
 // write did not reach the stream.
 bool WriteRows(std::FILE* stream, const TDirectoryStore& store, TRecordNumbers records, TListFormat format,
-               bool header);
+               bool header, TListingThreads threads = TListingThreads::One);

@@ -1,10 +1,12 @@
 #include "producer/csv_directory.h"
 
+#include "producer/csv_address.h"
+
 #include "directory/win1251.h"
 #include "format/record_layout.h"
 #include "output/quoted_input.h"
 #include "output/shown_text.h"
-#include "search/typed_text.h"
+#include "directory/typed_text.h"
 
 #include <csv.h>
 
@@ -83,7 +85,20 @@ constexpr TColumnTitle kColumnTitles[] = {
     {5, "zip code"},
 };
 
+// The titles of one field that holds the whole address, read when no street column is given.
+constexpr std::string_view kAddressTitles[] = {"address", "Адрес", "адрес абонента", "почтовый адрес"};
+
 }  // namespace
+
+std::vector<std::string_view> AddressTitles() {
+    return {std::begin(kAddressTitles), std::end(kAddressTitles)};
+}
+
+bool IsAddressTitle(std::string_view field) {
+    const std::u16string folded = FoldedColumnTitle(field);
+    return !folded.empty() && std::any_of(std::begin(kAddressTitles), std::end(kAddressTitles),
+                                          [&](std::string_view t) { return FoldedColumnTitle(t) == folded; });
+}
 
 std::u16string FoldedColumnTitle(std::string_view utf8) {
     bool valid = true;
@@ -146,6 +161,9 @@ std::vector<std::string> SplitHeader(std::string_view line, char delimiter) {
 }
 
 constexpr char kDelimiters[] = {',', ';', '\t'};
+
+// The lines among which the header is looked for when the first one is none.
+constexpr std::size_t kHeaderSearchLines = 10;
 
 // The columns of kColumnNames a record cannot be stored without: the phone, the name, the street.
 constexpr int kRequiredColumns = 3;
@@ -299,7 +317,7 @@ constexpr std::string_view kShortRange =
 // Encodes a field to Windows-1251, in capitals when asked; on failure says why in problem.
 std::optional<std::string> EncodeField(std::string_view utf8, bool capitals, std::string_view what,
                                        std::string& problem) {
-    std::optional<std::string> bytes = EncodeTyped(utf8, capitals);
+    std::optional<std::string> bytes = EncodeTyped(utf8, capitals ? TLetters::Capitals : TLetters::AsTyped);
     if (bytes)
         return bytes;
     bool valid = true;
@@ -426,14 +444,22 @@ public:
 
     void Feed(std::string_view text) {
         if (started_) {
-            FeedLines(text);
+            if (!crOnly_) {
+                FeedLines(text);
+                return;
+            }
+            std::string lines(text);
+            std::replace(lines.begin(), lines.end(), '\r', '\n');
+            FeedLines(lines);
             return;
         }
-        // The byte-order mark, and the header line that chooses the delimiter, may come in pieces:
-        // the text is held until they are here.
-        const std::size_t searched = held_.size();
+        // The byte-order mark, the lines among which the header is looked for, and the line ends
+        // they show may come in pieces: the text is held until they are here.
         held_.append(text);
-        if (held_.size() < 3 || (delimiter_ == 0 && held_.find('\n', searched) == std::string::npos))
+        heldLineFeeds_ += std::count(text.begin(), text.end(), '\n');
+        heldReturns_ += std::count(text.begin(), text.end(), '\r');
+        const std::int64_t wanted = std::max<std::int64_t>(kHeaderSearchLines, options_.HeaderLine) + 1;
+        if (heldLineFeeds_ < wanted && heldReturns_ < wanted)
             return;
         Start();
     }
@@ -446,9 +472,10 @@ public:
             lineOpen_ = false;
         }
         if (csv_fini(&parser_, OnField, OnRecord, this) != 0)
-            Fail(recordStart_, TCsvReason::Unclosed, "a quoted field is never closed");
+            Fail(recordStart_, TCsvReason::Unclosed,
+                 "a quoted field is never closed: the file ends inside it");
         if (!headerSeen_)
-            Fail(1, TCsvReason::Header,
+            Fail(headerLine_, TCsvReason::Header,
                  "the header line is missing: the first line names the columns, such as " + HeaderLine());
     }
 
@@ -565,15 +592,57 @@ private:
     void Start() {
         started_ = true;
         std::string held = std::move(held_);
+        // Line ends of CR alone (an old Mac's, some exports'): each CR is a line's end.
+        crOnly_ = heldLineFeeds_ == 0 && heldReturns_ > 0;
+        if (crOnly_)
+            std::replace(held.begin(), held.end(), '\r', '\n');
         std::string_view text = held;
         if (text.starts_with("\xEF\xBB\xBF"))
             text.remove_prefix(3);
-        if (delimiter_ == 0)
-            delimiter_ = ChooseDelimiter(text.substr(0, text.find('\n')));
+        FindHeader(text);
         out_.Header.Delimiter = delimiter_;
         plainLines_ = delimiter_ != '"' && delimiter_ != '\r' && delimiter_ != '\n';
         Restart();
         FeedLines(text);
+    }
+
+    // The header is the line asked for, else the first line, else the first of the first lines that
+    // names the three columns a record needs (a title or a date above it skipped); the delimiter
+    // is the one asked for, else the one that splits that line into the most known names.
+    void FindHeader(std::string_view text) {
+        std::vector<std::string_view> lines;
+        for (std::size_t pos = 0; pos <= text.size() && lines.size() < kHeaderSearchLines;) {
+            std::size_t end = std::min(text.find('\n', pos), text.size());
+            std::string_view line = text.substr(pos, end - pos);
+            if (line.ends_with('\r'))
+                line.remove_suffix(1);
+            lines.push_back(line);
+            pos = end + 1;
+        }
+        auto delimiterOf = [&](std::string_view line) {
+            return delimiter_ != 0 ? delimiter_ : ChooseDelimiter(line);
+        };
+        auto namesRecord = [&](std::string_view line) {
+            std::array<bool, kRequiredColumns> named{};
+            for (const std::string& f : SplitHeader(line, delimiterOf(line))) {
+                if (const int c = CsvColumn(f); c != kNoColumn && c < kRequiredColumns)
+                    named[static_cast<std::size_t>(c)] = true;
+                named[2] = named[2] || IsAddressTitle(f);
+            }
+            return std::all_of(named.begin(), named.end(), [](bool n) { return n; });
+        };
+        headerLine_ = options_.HeaderLine > 0 ? options_.HeaderLine : 1;
+        if (options_.HeaderLine == 0 && !lines.empty() && !namesRecord(lines[0]))
+            for (std::size_t i = 1; i < lines.size(); ++i)
+                if (namesRecord(lines[i])) {
+                    headerLine_ = static_cast<std::int64_t>(i) + 1;
+                    break;
+                }
+        out_.Header.Line = headerLine_;
+        if (delimiter_ == 0) {
+            const auto at = static_cast<std::size_t>(headerLine_ - 1);
+            delimiter_ = ChooseDelimiter(at < lines.size() ? lines[at] : std::string_view());
+        }
     }
 
     void Restart() {
@@ -587,6 +656,8 @@ private:
 
     void Fail(std::int64_t line, TCsvReason reason, std::string message, int column = kNoColumn,
               std::string_view example = {}) {
+        if (!headerSeen_ && line < headerLine_)
+            return;  // the lines above the header are no part of the list
         out_.Errors.push_back({line, std::move(message), column, reason,
                                example.empty() ? std::string() : QuotedInput(example)});
     }
@@ -594,9 +665,9 @@ private:
     // A text field's number in its table, encoded (in capitals when asked) the first time it comes;
     // nullopt, with the reason told to problem, when it cannot be stored.
     template <class Problem>
-    std::optional<std::uint32_t> Text(std::string_view field, bool capitals, std::string_view what,
-                                      std::string_view forbidden, TKnownTexts& known,
-                                      std::vector<std::string>& texts, Problem problem) {
+    std::optional<std::uint32_t>
+    Text(std::string_view field, bool capitals, std::string_view what, std::string_view forbidden,
+         TKnownTexts& known, std::vector<std::string>& texts, Problem problem, bool moveType = false) {
         const std::size_t hash = TKnownTexts::Hash(field);
         if (std::uint32_t number = known.Find(field, hash); number != TKnownTexts::kNone)
             return number;
@@ -607,8 +678,11 @@ private:
                         (forbidden.size() > 1 ? " holds a line break or a NUL" : " holds a NUL"));
             return std::nullopt;
         }
+        // A street's type before its name goes after it, as the directory writes it.
+        std::optional<std::string> moved = moveType ? StreetTypeMoved(field) : std::nullopt;
         std::string why;
-        std::optional<std::string> bytes = EncodeField(field, capitals, what, why);
+        std::optional<std::string> bytes =
+            EncodeField(moved ? std::string_view(*moved) : field, capitals, what, why);
         if (!bytes) {
             problem(why.ends_with("UTF-8") ? TCsvReason::NotUtf8 : TCsvReason::NotWin1251, why);
             return std::nullopt;
@@ -616,6 +690,7 @@ private:
         // Stored as shown, so that a directory export writes out builds again to the same bytes.
         for (char& c : *bytes)
             c = ShownByte(c);
+        out_.MovedStreetTypes += moved.has_value();
         const auto number = static_cast<std::uint32_t>(texts.size());
         texts.push_back(std::move(*bytes));
         known.Add(arena_.Keep(field), hash);
@@ -632,7 +707,9 @@ private:
             return;
         for (std::size_t i = 0; i < fields.size(); ++i) {
             const int c = CsvColumn(fields[i]);
-            if (c == kNoColumn) {
+            if (c == kNoColumn && out_.Header.Address == kNoColumn && IsAddressTitle(fields[i])) {
+                out_.Header.Address = static_cast<int>(i);
+            } else if (c == kNoColumn) {
                 out_.Header.Ignored.emplace_back(fields[i]);
             } else if (columns[c] != kNoColumn) {
                 Fail(line, TCsvReason::Header,
@@ -654,7 +731,8 @@ private:
                            "? (--delimiter, or leave it out)";
                     break;
                 }
-        if (std::all_of(columns.begin(), columns.end(), [](int c) { return c == kNoColumn; })) {
+        if (std::all_of(columns.begin(), columns.end(), [](int c) { return c == kNoColumn; }) &&
+            out_.Header.Address == kNoColumn) {
             Fail(line, TCsvReason::Header,
                  "the header line names no column: head them " + HeaderLine() +
                      " (phone, name and street at least), or \"" + std::string(ColumnTitles(0)[1]) +
@@ -663,8 +741,13 @@ private:
             headerRefused_ = true;
             return;
         }
+        // With a street column the address column is not read.
+        if (columns[2] != kNoColumn && out_.Header.Address != kNoColumn) {
+            out_.Header.Ignored.emplace_back(fields[static_cast<std::size_t>(out_.Header.Address)]);
+            out_.Header.Address = kNoColumn;
+        }
         for (int c = 0; c < kRequiredColumns; ++c) {
-            if (columns[c] != kNoColumn)
+            if (columns[c] != kNoColumn || (c == 2 && out_.Header.Address != kNoColumn))
                 continue;
             const std::vector<std::string_view> titles = ColumnTitles(c);
             Fail(line, TCsvReason::Header,
@@ -706,11 +789,19 @@ private:
     void Record(const std::vector<std::string_view>& fields) {
         const std::int64_t line = recordStart_;
         if (!headerSeen_) {
-            Header(fields, line);
+            if (line >= headerLine_)
+                Header(fields, line);
             return;
         }
         if (headerRefused_)
             return;
+        // A row of nothing but delimiters and blanks, as a spreadsheet leaves below its records.
+        if (std::all_of(fields.begin(), fields.end(), [](std::string_view f) {
+                return f.find_first_not_of(" \t") == std::string_view::npos;
+            })) {
+            ++out_.BlankRows;
+            return;
+        }
         if (fields.size() != headerFields_) {
             Fail(line, TCsvReason::FieldCount,
                  std::to_string(headerFields_) + " fields expected, as in the header line, " +
@@ -763,14 +854,33 @@ private:
         default: break;
         }
 
+        // One address field in place of the street's, its parts where the house's and the
+        // apartment's columns are absent.
+        std::string_view streetText = field(2), houseText = field(3), kvart = field(4);
+        std::optional<TAddressParts> parts;
+        if (columns[2] == kNoColumn && out_.Header.Address != kNoColumn) {
+            const std::string_view address = fields[static_cast<std::size_t>(out_.Header.Address)];
+            parts = SplitAddress(address);
+            if (!parts) {
+                problemOf(2, address)(TCsvReason::NotSplit,
+                                      "the address \"" + QuotedInput(address) +
+                                          "\" does not split into a street, a house and an apartment");
+                return;
+            }
+            streetText = parts->Street;
+            if (columns[3] == kNoColumn)
+                houseText = parts->House;
+            if (columns[4] == kNoColumn)
+                kvart = parts->Kvart;
+        }
+
         using namespace std::string_view_literals;
         if (auto name =
                 Text(field(1), true, "the name", "\0"sv, knownNames_, out_.Names, problemOf(1, field(1))))
             e.Name = *name;
-        if (auto street = Text(field(2), false, "the street", "\0\r\n"sv, knownStreets_, out_.Streets,
-                               problemOf(2, field(2))))
+        if (auto street = Text(streetText, false, "the street", "\0\r\n"sv, knownStreets_, out_.Streets,
+                               problemOf(2, streetText), !options_.StreetsAsWritten))
             e.Street = *street;
-        const std::string_view houseText = field(3);
         auto houseProblem = problemOf(3, houseText);
         if (auto house =
                 Text(houseText, true, "the house", "\0"sv, knownHouses_, out_.Houses, houseProblem)) {
@@ -781,7 +891,6 @@ private:
                                                       " bytes, the most the file format holds");
         }
 
-        const std::string_view kvart = field(4);
         if (auto value = ParseShort(kvart))
             e.Kvart = *value;
         else
@@ -820,9 +929,12 @@ private:
     char delimiter_;        // 0 until the header line has chosen it
     bool started_ = false;  // the text held until then has gone to the parser
     std::string held_;
-    bool lineOpen_ = false;    // a line begun and not yet ended by its LF
-    bool skipping_ = false;    // the rest of a line whose quoting broke
-    bool plainLines_ = false;  // the delimiter leaves a line without quotes to ParsePlain
+    std::int64_t heldLineFeeds_ = 0, heldReturns_ = 0;
+    bool crOnly_ = false;          // every CR a line's end, read as LF
+    std::int64_t headerLine_ = 1;  // the line the header is on
+    bool lineOpen_ = false;        // a line begun and not yet ended by its LF
+    bool skipping_ = false;        // the rest of a line whose quoting broke
+    bool plainLines_ = false;      // the delimiter leaves a line without quotes to ParsePlain
     TTextArena arena_;
     TKnownTexts knownNames_, knownStreets_, knownHouses_;
 };
@@ -862,6 +974,8 @@ TCsvDirectory TCsvDirectoryParser::Finish() {
     out.Header = std::move(table.Header);
     out.ShortenedIndexes = table.ShortenedIndexes;
     out.ShortenedPhones = table.ShortenedPhones;
+    out.BlankRows = table.BlankRows;
+    out.MovedStreetTypes = table.MovedStreetTypes;
     return out;
 }
 

@@ -55,6 +55,8 @@ enum class TCsvReason : std::uint8_t {
     TooLong,      // a house longer than the record holds
     TooManyStreets,
     NamesTooLarge,
+    Cut,       // a file that ends inside a character
+    NotSplit,  // an address that does not split into street, house and apartment
 };
 
 struct TCsvError {
@@ -70,6 +72,9 @@ struct TCsvOptions {
     char Delimiter = 0;   // 0: found from the header line
     int IndexDigits = 0;  // 1 to 4: an index beyond 16 bits keeps its last digits; 0: refused
     int PhoneDigits = 0;  // 5 to 10: a longer phone (with its country or area code) keeps its last digits
+    bool StreetsAsWritten = false;  // a street's type before its name stays there
+    int HeaderLine = 0;  // the header's line; 0: the first, or the first of the first 10 that names
+                         // the phone, the name and the street
 };
 
 // What the header line told, for build to report: the fields' positions of the six columns of
@@ -79,6 +84,8 @@ struct TCsvHeader {
     std::array<int, kColumnCount> Columns{kNoColumn, kNoColumn, kNoColumn, kNoColumn, kNoColumn, kNoColumn};
     std::vector<std::string> Ignored;
     char Delimiter = ',';
+    std::int64_t Line = 1;    // the lines above it skipped
+    int Address = kNoColumn;  // the field of one address, split when no street column is named
 };
 
 struct TCsvDirectory {
@@ -87,6 +94,8 @@ struct TCsvDirectory {
     TCsvHeader Header;
     std::int64_t ShortenedIndexes = 0;  // indexes cut to TCsvOptions::IndexDigits digits
     std::int64_t ShortenedPhones = 0;   // phones cut to TCsvOptions::PhoneDigits digits
+    std::int64_t BlankRows = 0;         // rows of nothing but delimiters and blanks, skipped
+    std::int64_t MovedStreetTypes = 0;  // streets written type first, stored type last
 };
 
 // The same records as build reads a CSV of millions of lines: each distinct text of a field, as
@@ -111,6 +120,8 @@ struct TCsvTable {
     TCsvHeader Header;
     std::int64_t ShortenedIndexes = 0;
     std::int64_t ShortenedPhones = 0;
+    std::int64_t BlankRows = 0;
+    std::int64_t MovedStreetTypes = 0;
 };
 
 // The same read piece by piece, for a text that arrives in blocks (a large file, standard input).
@@ -147,6 +158,10 @@ std::u16string FoldedColumnTitle(std::string_view utf8);
 
 // The column a header's field names, or kNoColumn.
 int CsvColumn(std::string_view field);
+
+// The titles of a field that holds the whole address ("Адрес"), the English one first.
+std::vector<std::string_view> AddressTitles();
+bool IsAddressTitle(std::string_view field);
 
 // A delimiter as messages name it: ';' or TAB.
 std::string DelimiterName(char delimiter);

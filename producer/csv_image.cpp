@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +29,12 @@ constexpr std::size_t kBlock = std::size_t{1} << 20;
 }  // namespace
 
 const char* EncodingName(TCsvEncoding encoding) {
-    return encoding == TCsvEncoding::Cp1251 ? "Windows-1251" : "UTF-8";
+    switch (encoding) {
+    case TCsvEncoding::Cp1251: return "Windows-1251";
+    case TCsvEncoding::Utf16: return "UTF-16";
+    case TCsvEncoding::Utf8: break;
+    }
+    return "UTF-8";
 }
 
 namespace {
@@ -46,35 +53,167 @@ int ReadBlocks(int fd, std::vector<char>& block, Take take) {
     }
 }
 
-// Whether the blocks so far are UTF-8, a character cut by a block's end taken whole with the next.
-class TUtf8Check {
+// How far the blocks are UTF-8: its characters beyond ASCII, the places where it is not and the
+// line of the first, a character cut by a block's end taken whole with the next.
+class TUtf8Scan {
 public:
-    bool Take(std::string_view piece) {
-        std::size_t cut = 0;
+    void Take(std::string_view piece) {
         if (!carried_.empty()) {
-            // The rest of the cut character, from its first byte's count of bytes.
-            const auto lead = static_cast<unsigned char>(carried_[0]);
-            const std::size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
-            const std::size_t take = std::min(piece.size(), length - carried_.size());
-            carried_.append(piece.substr(0, take));
-            piece.remove_prefix(take);
-            if (!IsUtf8Prefix(carried_, cut))
-                return false;
-            if (cut > 0)
-                return true;  // still cut: the piece was shorter than the character's rest
+            std::string joined = std::move(carried_);
             carried_.clear();
+            joined.append(piece);
+            Scan(joined);
+        } else {
+            Scan(piece);
         }
-        if (!IsUtf8Prefix(piece, cut))
-            return false;
-        carried_.assign(piece.substr(piece.size() - cut));
-        return true;
     }
     // Whether the text ended where a character does.
     bool Ended() const { return carried_.empty(); }
+    std::int64_t Bad() const { return bad_; }
+    std::int64_t Multi() const { return multi_; }
+    std::int64_t FirstBadLine() const { return firstBadLine_; }
+    unsigned char FirstBadByte() const { return firstBadByte_; }
+    std::int64_t Lines() const { return lineFeeds_ + 1; }
 
 private:
+    // The bytes of the character that b begins, checked by CharAt; 0 for a byte that begins none.
+    static std::size_t LengthOf(unsigned char b) {
+        return b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    }
+
+    void Scan(std::string_view text) {
+        std::size_t i = 0;
+        const std::size_t n = text.size();
+        while (i < n) {
+            // Eight ASCII bytes at a time: most of a list is digits and punctuation.
+            if (i + 8 <= n) {
+                std::uint64_t word;
+                std::memcpy(&word, text.data() + i, 8);
+                if ((word & 0x8080808080808080ULL) == 0) {
+                    i += 8;
+                    continue;
+                }
+            }
+            const auto b = static_cast<unsigned char>(text[i]);
+            if (b < 0x80) {
+                ++i;
+                continue;
+            }
+            const std::size_t length = LengthOf(b);
+            if (length > 0 && i + length > n && Continues(text.substr(i), b)) {
+                carried_.assign(text.substr(i));
+                break;
+            }
+            if (length > 0 && Continues(text.substr(i, length), b)) {
+                ++multi_;
+                i += length;
+                continue;
+            }
+            if (bad_++ == 0) {
+                firstBadLine_ =
+                    lineFeeds_ +
+                    std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i), '\n') + 1;
+                firstBadByte_ = b;
+            }
+            ++i;
+        }
+        lineFeeds_ += std::count(text.begin(), text.end(), '\n');
+    }
+
+    // Whether the bytes after lead b are the continuation its character needs, as far as they go.
+    static bool Continues(std::string_view c, unsigned char b) {
+        for (std::size_t k = 1; k < c.size(); ++k) {
+            const auto next = static_cast<unsigned char>(c[k]);
+            unsigned char low = 0x80, high = 0xBF;
+            if (k == 1) {
+                low = b == 0xE0 ? 0xA0 : b == 0xF0 ? 0x90 : 0x80;
+                high = b == 0xED ? 0x9F : b == 0xF4 ? 0x8F : 0xBF;
+            }
+            if (next < low || next > high)
+                return false;
+        }
+        return true;
+    }
+
     std::string carried_;
+    std::int64_t bad_ = 0, multi_ = 0, lineFeeds_ = 0, firstBadLine_ = 0;
+    unsigned char firstBadByte_ = 0;
 };
+
+// UTF-16 of either byte order into UTF-8, a block at a time: a byte or a surrogate pair cut by a
+// block's end is taken with the next. A byte-order mark sets the order; little-endian without one.
+class TUtf16Decoder {
+public:
+    std::string Decode(std::string_view piece) {
+        std::string out;
+        out.reserve(piece.size() * 3 / 2);
+        for (char byte : piece) {
+            if (!haveByte_) {
+                byte_ = static_cast<unsigned char>(byte);
+                haveByte_ = true;
+                continue;
+            }
+            haveByte_ = false;
+            const auto other = static_cast<unsigned char>(byte);
+            if (first_) {
+                first_ = false;
+                // Without a mark, the zero byte of a Latin letter or digit tells the order.
+                bigEndian_ = (byte_ == 0xFE && other == 0xFF) || (byte_ == 0 && other != 0);
+            }
+            Put(bigEndian_ ? char16_t((byte_ << 8) | other) : char16_t((other << 8) | byte_), out);
+        }
+        return out;
+    }
+    // Whether the text ended where a character does.
+    bool Ended() const { return !haveByte_ && high_ == 0; }
+
+private:
+    void Put(char16_t unit, std::string& out) {
+        char32_t code = unit;
+        if (high_ != 0) {
+            const char16_t high = high_;
+            high_ = 0;
+            if (unit >= 0xDC00 && unit <= 0xDFFF) {
+                Append(0x10000 + ((char32_t{high} - 0xD800) << 10) + (char32_t{unit} - 0xDC00), out);
+                return;
+            }
+            Append(0xFFFD, out);
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            high_ = unit;
+            return;
+        }
+        if (unit >= 0xDC00 && unit <= 0xDFFF)
+            code = 0xFFFD;
+        Append(code, out);
+    }
+
+    static void Append(char32_t c, std::string& out) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+
+    bool first_ = true, bigEndian_ = false, haveByte_ = false;
+    unsigned char byte_ = 0;
+    char16_t high_ = 0;
+};
+
+bool StartsUtf16(std::string_view piece) {
+    return piece.starts_with("\xFF\xFE") || piece.starts_with("\xFE\xFF");
+}
 
 }  // namespace
 
@@ -94,33 +233,70 @@ TCsvFile ReadCsvFile(const TCsvSource& source, const TCsvProgress& progress) {
     auto parser = std::make_unique<TCsvDirectoryParser>(source.Options);
     std::vector<char> block(kBlock);
     std::uint64_t done = 0;
+    TUtf16Decoder utf16;
     auto feed = [&](std::string_view piece) {
         done += piece.size();
-        if (out.Encoding == TCsvEncoding::Cp1251)
+        switch (out.Encoding) {
+        case TCsvEncoding::Cp1251:
             parser->Feed(Win1251ToUtf8(piece));  // one byte, one character: a block may end anywhere
-        else
-            parser->Feed(piece);
+            break;
+        case TCsvEncoding::Utf16: parser->Feed(utf16.Decode(piece)); break;
+        case TCsvEncoding::Utf8: parser->Feed(piece); break;
+        }
         if (progress)
             progress(parser->Lines(), done, total);
         return true;
     };
 
     int error = 0;
+    std::optional<TCsvError> refusal;
     if (source.Encoding) {
-        error = ReadBlocks(fd, block, feed);
-    } else {
-        TUtf8Check check;
-        bool utf8 = true;
-        std::string kept;  // standard input so far, which cannot be read a second time
+        // Windows-1251 asked for a file that is UTF-8 with letters is said to the user.
+        TUtf8Scan scan;
+        const bool check = *source.Encoding == TCsvEncoding::Cp1251;
         error = ReadBlocks(fd, block, [&](std::string_view piece) {
-            if (start < 0)
-                kept.append(piece);
-            if (!check.Take(piece))
-                return utf8 = false;
+            if (check)
+                scan.Take(piece);
             return feed(piece);
         });
-        utf8 = utf8 && check.Ended();
-        if (error == 0 && !utf8) {
+        out.Utf8Throughout = check && scan.Bad() == 0 && scan.Ended() && scan.Multi() > 0;
+    } else {
+        TUtf8Scan scan;
+        bool first = true;
+        std::string kept;  // standard input so far, which cannot be read a second time
+        error = ReadBlocks(fd, block, [&](std::string_view piece) {
+            if (first && StartsUtf16(piece))
+                out.Encoding = TCsvEncoding::Utf16;
+            first = false;
+            if (out.Encoding == TCsvEncoding::Utf16)
+                return feed(piece);
+            if (start < 0)
+                kept.append(piece);
+            scan.Take(piece);
+            // Past the first byte that is not UTF-8 the file is only scanned, to judge it whole.
+            return scan.Bad() > 0 || feed(piece);
+        });
+        const bool utf8 = out.Encoding == TCsvEncoding::Utf8 && scan.Bad() == 0 && scan.Ended();
+        // UTF-8 for all its letters but a few: a mended or pasted-in line, not another encoding.
+        const bool mostlyUtf8 = scan.Multi() > 0 && scan.Bad() * 10 < scan.Multi();
+        if (error == 0 && out.Encoding == TCsvEncoding::Utf8 && !utf8 && mostlyUtf8) {
+            char byte[8];
+            std::snprintf(byte, sizeof byte, "\\x%02X", scan.FirstBadByte());
+            if (scan.Bad() > 0)
+                refusal = TCsvError{
+                    scan.FirstBadLine(),
+                    "not valid UTF-8 at line " + std::to_string(scan.FirstBadLine()) + " (the byte " + byte +
+                        "), the rest is UTF-8: " + std::to_string(scan.Bad()) + " such place(s) in all",
+                    kNoColumn,
+                    TCsvReason::NotUtf8,
+                    {}};
+            else
+                refusal = TCsvError{scan.Lines(),
+                                    "the file ends inside a UTF-8 character: it was cut short",
+                                    kNoColumn,
+                                    TCsvReason::Cut,
+                                    {}};
+        } else if (error == 0 && out.Encoding == TCsvEncoding::Utf8 && !utf8) {
             out.Encoding = TCsvEncoding::Cp1251;
             parser = std::make_unique<TCsvDirectoryParser>(source.Options);
             done = 0;
@@ -139,7 +315,17 @@ TCsvFile ReadCsvFile(const TCsvSource& source, const TCsvProgress& progress) {
         ::close(fd);
     if (error != 0)
         throw Exception("Cannot read " + EscapedText(ShownCsvName(source)) + ": " + std::strerror(error));
+    if (refusal) {
+        out.Table.Errors.push_back(std::move(*refusal));
+        return out;
+    }
     out.Table = parser->FinishTable();
+    if (out.Encoding == TCsvEncoding::Utf16 && !utf16.Ended())
+        out.Table.Errors.push_back({parser->Lines(),
+                                    "the file ends inside a UTF-16 character: it was cut short",
+                                    kNoColumn,
+                                    TCsvReason::Cut,
+                                    {}});
     return out;
 }
 
@@ -171,8 +357,13 @@ TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& error
     }
     if (!errors.empty())
         return image;
-    std::sort(streets.begin(), streets.end(),
-              [](std::string_view a, std::string_view b) { return CompareStreetLines(a, b) < 0; });
+    // No street is no name of the alphabet: last, so that the dialog's first street (chosen by its
+    // reset) is a real one.
+    std::sort(streets.begin(), streets.end(), [](std::string_view a, std::string_view b) {
+        if (a.empty() || b.empty())
+            return b.empty() && !a.empty();
+        return CompareStreetLines(a, b) < 0;
+    });
     for (std::size_t i = 0; i < streets.size(); ++i) {
         streetNumbers[streets[i]] = static_cast<std::int16_t>(i + 1);
         image.Streets.emplace_back(streets[i]);
@@ -189,6 +380,7 @@ TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& error
     image.Records.reserve(entries.size());
     constexpr std::int32_t kNoOffset = -1;
     std::unordered_map<std::string_view, std::int32_t> nameOffsets;
+    nameOffsets.reserve(csv.Names.size());
     std::vector<std::int32_t> offsetOf(csv.Names.size(), kNoOffset);  // by the table's number
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const TCsvRecord& e = entries[order.empty() ? k : static_cast<std::size_t>(order[k])];
@@ -198,8 +390,11 @@ TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& error
             auto known = nameOffsets.find(name);
             if (known == nameOffsets.end()) {
                 if (image.Names.size() + name.size() + 1 > static_cast<std::size_t>(INT32_MAX)) {
-                    errors.push_back({e.Line, "the names outgrow the 2 GiB a name offset can reach", 1,
-                                      TCsvReason::NamesTooLarge, {}});
+                    errors.push_back({e.Line,
+                                      "the names outgrow the 2 GiB a name offset can reach",
+                                      1,
+                                      TCsvReason::NamesTooLarge,
+                                      {}});
                     continue;
                 }
                 known = nameOffsets.emplace(name, static_cast<std::int32_t>(image.Names.size())).first;

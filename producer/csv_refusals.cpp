@@ -29,7 +29,8 @@ std::string KindPhrase(int column, TCsvReason reason) {
     switch (reason) {
     case TCsvReason::Header:
     case TCsvReason::Unclosed:
-    case TCsvReason::NamesTooLarge: return {};
+    case TCsvReason::NamesTooLarge:
+    case TCsvReason::Cut: return {};
     case TCsvReason::Quoting: return "have broken quoting";
     case TCsvReason::FieldCount: return "have another number of fields than the header line";
     case TCsvReason::NotNumber: return "have " + word + " that is not a number";
@@ -46,6 +47,8 @@ std::string KindPhrase(int column, TCsvReason reason) {
     case TCsvReason::NotUtf8: return "have " + word + " that is not valid UTF-8";
     case TCsvReason::TooLong: return "have a house longer than 9 bytes, the most the file format holds";
     case TCsvReason::TooManyStreets: return "have a street beyond the 32767 streets the file format holds";
+    case TCsvReason::NotSplit:
+        return "have an address that does not split into a street, a house and an apartment";
     }
     return {};
 }
@@ -80,7 +83,8 @@ std::string CsvWayOut(const TCsvError& error) {
     switch (error.Reason) {
     case TCsvReason::Quoting:
         return "a field that holds a quote is quoted whole, its quotes doubled (\"say \"\"hi\"\"\")";
-    case TCsvReason::Unclosed: return "close the quote, or double a quote inside the field";
+    case TCsvReason::Unclosed:
+        return "close the quote, or double a quote inside the field; a file cut short is written again whole";
     case TCsvReason::FieldCount:
         return "a field that holds the delimiter is quoted whole, or --delimiter names the one the file uses";
     case TCsvReason::Extension: return "write the number alone (the name may hold the extension)";
@@ -95,7 +99,13 @@ std::string CsvWayOut(const TCsvError& error) {
     case TCsvReason::LongIndex: return "--index-digits 4 keeps the last 4 digits of a longer one";
     case TCsvReason::NotWin1251: return "write it with letters Windows-1251 holds";
     case TCsvReason::NotUtf8:
+        if (error.Column == kNoColumn)
+            return "mend those places (or a Windows-1251 file is read with --encoding cp1251)";
         return "a Windows-1251 file is read with --encoding cp1251, or with no --encoding";
+    case TCsvReason::Cut: return "write the file again whole";
+    case TCsvReason::NotSplit:
+        return "write it as \"ул. Ленина, д. 33а, кв. 5\", or give the street, the house and the apartment "
+               "columns of their own";
     case TCsvReason::LineBreak: return "write the street on one line";
     default: return {};
     }

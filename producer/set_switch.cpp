@@ -450,7 +450,7 @@ private:
     }
 
     // Each name replaced put back as the file it was (the set holds it, or its copy), "current" as
-    // it was, and the set removed. Nothing of this can be made to work where it fails.
+    // it was, and the set removed: the names show the same files all along.
     void Undo() {
         for (std::size_t i = 0; i < std::size(kDataFiles); ++i)
             if (created_[i])
@@ -463,12 +463,9 @@ private:
             for (std::size_t i = 0; i < std::size(kDataFiles); ++i) {
                 if (!replaced_[i])
                     continue;
-                const char* file = kDataFiles[i];
-                const std::string temp = std::string(kLinkTempPrefix) + file;
-                ::unlinkat(place_.SetsFd.Get(), temp.c_str(), 0);
-                if (::linkat(set, file, place_.SetsFd.Get(), temp.c_str(), 0) == 0 &&
-                    ::renameat(place_.SetsFd.Get(), temp.c_str(), place_.FolderFd.Get(), file) != 0)
-                    ::unlinkat(place_.SetsFd.Get(), temp.c_str(), 0);
+                // Moved, not linked: a file system that is full (of inodes, too) still renames,
+                // and the name shows the same file before and after.
+                ::renameat(set, kDataFiles[i], place_.FolderFd.Get(), kDataFiles[i]);
             }
             ::fsync(place_.FolderFd.Get());
             ::close(set);

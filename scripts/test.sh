@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: installs what is missing, configures build/ (dev preset),
 # builds and runs CTest; then builds build-asan/ with the sanitizers and runs the whole suite there
-# again; then makes the Release build (build-release/) and checks its install; last it builds the
-# Debian packages once (build-deb/, scripts/deb.sh) and checks them with lintian and by hand.
+# again, and build-tsan/ with ThreadSanitizer for the threaded tests; then makes the Release build
+# (build-release/) and checks its install; last it builds the Debian packages once (build-deb/,
+# scripts/deb.sh) and checks them with lintian and by hand.
 #
 #   JOBS=4 scripts/test.sh       JOBS: parallel compile and test jobs, default: the number of cores
 set -euo pipefail
@@ -27,6 +28,13 @@ ctest --preset dev -j"$jobs"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j"$jobs"
 ctest --preset asan -j"$jobs"
+
+# The searches in parts on several threads once more, built with ThreadSanitizer (the tests of label
+# threads, cut into several parts whatever the machine's cores): a part that writes what another
+# reads stops the test.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j"$jobs"
+ctest --preset tsan -j"$jobs"
 
 # The install of the Release build: the file list, the desktop entry, AppStream and man page
 # validators, the completions and the icons.

@@ -4,6 +4,7 @@
 #include "search/name_scan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -34,13 +35,19 @@ private:
 // reads memory, and a few cores read several times as fast: where the caller allows threads, such
 // a pass is cut into parts, one a thread. Each part but the last is a whole number of 64 entries,
 // so that parts writing a map of a bit an entry write words of their own.
+std::atomic<unsigned> gPartsForTest{0};
+
 class TParts {
 public:
     TParts(std::size_t n, TSearchThreads threads) : n_(n) {
         const unsigned cores =
             threads == TSearchThreads::One ? 1u : std::max(1u, std::thread::hardware_concurrency());
-        count_ = static_cast<unsigned>(
-            std::max<std::size_t>(1, std::min<std::size_t>({n / kEntriesAThread, cores, kMostThreads})));
+        const unsigned forced = gPartsForTest.load(std::memory_order_relaxed);
+        if (threads == TSearchThreads::Several && forced > 0)
+            count_ = static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(n / 64, forced)));
+        else
+            count_ = static_cast<unsigned>(
+                std::max<std::size_t>(1, std::min<std::size_t>({n / kEntriesAThread, cores, kMostThreads})));
         step_ = (n / count_ + 63) / 64 * 64;
     }
 
@@ -322,3 +329,5 @@ std::int32_t CountMatches(const TDirectoryStore& store, const TSearchCriteria& c
         ThrowOutOfMemory();
     }
 }
+
+void SetSearchPartsForTest(unsigned parts) { gPartsForTest.store(parts, std::memory_order_relaxed); }

@@ -31,3 +31,8 @@ void SearchDirectory(const TDirectoryStore& store,
 // without even the map of the matches. Raises EOutOfMemory as SearchDirectory does.
 std::int32_t CountMatches(const TDirectoryStore& store, const TSearchCriteria& criteria,
                           TSearchThreads threads = TSearchThreads::One);
+
+// The most parts a pass in parts is cut into, for a test of the parts on any machine: 0 (as it
+// starts) takes the machine's cores, up to four, and parts of a million entries at least; any
+// other count cuts every pass allowed threads into that many parts of 64 entries or more.
+void SetSearchPartsForTest(unsigned parts);

@@ -92,8 +92,8 @@ void TGridView::SetCurrentRow(int row) {
 }
 
 void TGridView::ShapeChanged() {
-    // Sent also while no reader listens: the cells a test or a reader made must not outlive the
-    // rows they named.
+    if (!QAccessible::isActive())
+        return;
     QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::ModelReset);
     QAccessible::updateAccessibility(&event);
 }

@@ -4,7 +4,7 @@
 #include "output/listing.h"
 #include "output/shown_text.h"
 #include "search/street_lines.h"
-#include "search/typed_text.h"
+#include "directory/typed_text.h"
 #include "web/page.h"
 #include "web/string_file.h"
 
@@ -86,8 +86,8 @@ TResponse StreetsApi(TEditions& editions, const TRequest& request) {
     std::vector<int> items;
     if (text) {
         // A text Windows-1251 cannot hold is in no line.
-        if (std::optional<std::string> bytes = EncodeTyped(*text, false))
-            items = StreetItems(streets, *bytes, false, false);
+        if (std::optional<std::string> bytes = EncodeTyped(*text, TLetters::AsTyped))
+            items = StreetItems(streets, *bytes, TStreetMatch::Inside, TStreetItems::All);
     } else {
         for (int i = 0; i < streets.Count(); ++i)
             items.push_back(i);

@@ -40,7 +40,9 @@ complete -c phonebook-cli -n $out -l out -x -a '(__phonebook_cli_folders)' -d 'F
 set -l build "__fish_seen_subcommand_from build"
 # fish escapes what it inserts, so ; reaches the command as \;.
 complete -c phonebook-cli -n $build -l delimiter -x -a ', \; :' -d 'The character between fields'
-complete -c phonebook-cli -n $build -l encoding -x -a 'utf-8 cp1251' -d 'Encoding of the CSV'
+complete -c phonebook-cli -n $build -l encoding -x -a 'utf-8 cp1251 utf-16' -d 'Encoding of the CSV'
+complete -c phonebook-cli -n $build -l header-line -x -d 'The line that names the columns'
+complete -c phonebook-cli -n $build -l streets -x -a 'type-last as-written' -d 'Where a street keeps its type'
 complete -c phonebook-cli -n $build -l index-digits -x -a '1 2 3 4' -d 'Keep the last N digits of a longer index'
 complete -c phonebook-cli -n $build -l phone-digits -x -a '5 6 7 8 9 10' -d 'Keep the last N digits of a longer phone'
 complete -c phonebook-cli -n "$build; and not string match -q -- '-*' (commandline -ct)" -F -d 'CSV file (- for standard input)'

@@ -495,7 +495,8 @@ TEST(BuildCommitTest, AKillAtAnyMomentLeavesTheOldSetOrTheNewOneWhole) {
         const fs::path out = dir / "out";
         OldSet(out, dir / "old", seed % 2 == 1);
         std::mt19937 random(seed);
-        const auto delay = std::chrono::microseconds(random() % (took.count() * 13 / 10 + 1));
+        const auto delay =
+            std::chrono::microseconds(random() % static_cast<std::uint64_t>(took.count() * 13 / 10 + 1));
 
         const std::string outArg = out.string(), csvArg = (dir / "new.csv").string();
         std::vector<char*> argv{const_cast<char*>(PHONEBOOK_CLI),  const_cast<char*>("build"),

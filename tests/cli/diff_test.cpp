@@ -132,7 +132,7 @@ TEST(DiffTest, RandomEditionsPairAsThePlainRuleDoes) {
             before.push_back(entry());
         std::vector<TFixtureEntry> after;
         for (const TFixtureEntry& e : before) {
-            unsigned what = random() % 10;
+            const auto what = static_cast<unsigned>(random() % 10);
             if (what == 0)
                 continue;  // deleted
             after.push_back(e);
@@ -157,3 +157,35 @@ TEST(DiffTest, RandomEditionsPairAsThePlainRuleDoes) {
 }
 
 }  // namespace
+
+// A side that does not load would read as rows deleted or added: no comparison, and every file
+// that could not be read is named, both sides' when both fail.
+TEST(DiffTest, EverySideThatDoesNotLoadIsNamed) {
+    TTempDir dir;
+    const std::vector<TFixtureEntry> entries = {{111111, "A", 1, "1", 1, 0}};
+    for (const char* side : {"good", "old", "new"}) {
+        fs::create_directories(dir / side);
+        WriteDirectory(dir / side, entries, kStreets);
+        if (std::string(side) == "good")
+            continue;
+        fs::remove(dir / side / (std::string(side) == "old" ? "Address.dbd" : "Address.dbn"));
+    }
+    const std::string oldMissing = "Cannot open file " + (dir / "old" / "Address.dbd").string() + ".\n";
+    const std::string newMissing = "Cannot open file " + (dir / "new" / "Address.dbn").string() + ".\n";
+    struct Case {
+        const char* oldDir;
+        const char* newDir;
+        std::string err;
+    } cases[] = {
+        {"old", "good", oldMissing},
+        {"good", "new", newMissing},
+        {"old", "new", oldMissing + newMissing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.oldDir) + " " + c.newDir);
+        const TRun r = Cli({"diff", (dir / c.oldDir).string(), (dir / c.newDir).string()});
+        EXPECT_EQ(r.Exit, 2);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err, c.err);
+    }
+}

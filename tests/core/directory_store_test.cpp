@@ -37,7 +37,9 @@ protected:
     }
     void ExpectConsistent() {
         for (std::int32_t i = 0; i < store.RecordCount(); ++i)
-            EXPECT_EQ(&store.OrderedRecords(i), &store.Records()[store.Order()[i]]) << i;
+            EXPECT_EQ(&store.OrderedRecords(i),
+                      &store.Records()[static_cast<std::size_t>(store.Order()[static_cast<std::size_t>(i)])])
+                << i;
     }
     TTempDir dir;
     TDirectoryStore store;

@@ -59,12 +59,13 @@ TEST(Win1251, DirectEncodingAgreesWithTheWayThroughUtf16) {
         "ǆ",
     };
     for (const std::string& t : texts)
-        for (bool capitals : {false, true}) {
+        for (TLetters letters : {TLetters::AsTyped, TLetters::Capitals}) {
+            const bool capitals = letters == TLetters::Capitals;
             bool valid = true;
             const std::u16string wide = Utf8ToUtf16(t, &valid);
             const std::optional<std::string> expected =
                 valid ? Utf16ToWin1251(capitals ? UpperText(wide) : wide) : std::nullopt;
-            EXPECT_EQ(Utf8ToWin1251(t, capitals), expected) << t << " capitals " << capitals;
+            EXPECT_EQ(Utf8ToWin1251(t, letters), expected) << t << " capitals " << capitals;
         }
 }
 

@@ -114,7 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     store.LoadDirectory(dir.Path());
     FUZZ_CHECK(store.RecordCount() == 1);
 
-    const std::string_view house(r.House, std::find(r.House, r.House + sizeof r.House, '\0') - r.House);
+    const std::string_view house(
+        r.House, static_cast<std::size_t>(std::find(r.House, r.House + sizeof r.House, '\0') - r.House));
     const TSix model = {std::to_string(r.Phone), Shown(name),
                         Shown(street),           Shown(house),
                         std::to_string(r.Kvart), std::to_string(r.PostIndex)};

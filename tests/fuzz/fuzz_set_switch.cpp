@@ -224,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Readers that hold the folder through the build. A name order the load found is the one every
     // sort reads after; one missing at the load may appear later, from the same set.
-    std::vector<TReader> readers(pick(8, 3));
+    std::vector<TReader> readers(static_cast<std::size_t>(pick(8, 3)));
     std::error_code missing;
     const bool nameOrderThere = fs::exists(fs::symlink_status(out / kNameIndexFile, missing));
     for (TReader& r : readers) {

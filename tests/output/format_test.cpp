@@ -223,7 +223,8 @@ TEST(FormatTest, AnyOrderIsListedInItsTurns) {
     std::vector<std::int32_t> sparse;  // in the file's order, far apart
     for (int i = 5; i < kEntries; i += 7)
         sparse.push_back(i);
-    for (const std::size_t count : {0, 1, 63, 64, 65, 129, 191, 192, 193, kEntries}) {
+    const std::size_t counts[] = {0, 1, 63, 64, 65, 129, 191, 192, 193, kEntries};
+    for (const std::size_t count : counts) {
         const TRecordNumbers records(std::span<const std::int32_t>(order).first(count));
         EXPECT_EQ(listed(records, TListFormat::Tsv), expected(records)) << count << " positions";
         EXPECT_EQ(FromCsv(listed(records, TListFormat::Csv)), FromTsv(expected(records))) << count;

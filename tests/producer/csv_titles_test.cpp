@@ -45,6 +45,15 @@ TEST(CsvTitlesTest, ReadmeAndTheManPageListExactlyTheReadersTitles) {
         ASSERT_TRUE(std::regex_search(man, para, std::regex("\n\\.B " + name + "\n([^\n]*)\n")));
         EXPECT_EQ(AllMatches(para[1].str(), std::regex("\\\\\\(lq(.*?)\\\\\\(rq")), CodeTitles(c));
     }
+    // The one field of a whole address: its titles are the last quoted ones of its paragraph.
+    const std::vector<std::string_view> address = AddressTitles();
+    const std::vector<std::string> titles(address.begin() + 1, address.end());
+    std::smatch row;
+    ASSERT_TRUE(std::regex_search(readme, row, std::regex("\n\\| `address` \\|[^|]*\\|([^\n]*)\\|\n")));
+    EXPECT_EQ(AllMatches(row[1].str(), std::regex("`([^`]*)`")), titles);
+    std::smatch para;
+    ASSERT_TRUE(std::regex_search(man, para, std::regex("\n\\.B address\n[^\n]*\n[^\n]*\n([^\n]*)\n")));
+    EXPECT_EQ(AllMatches(para[1].str(), std::regex("\\\\\\(lq(.*?)\\\\\\(rq")), titles);
 }
 
 TEST(CsvTitlesTest, NoTwoColumnsTitlesFoldAlike) {
@@ -57,7 +66,10 @@ TEST(CsvTitlesTest, NoTwoColumnsTitlesFoldAlike) {
             const auto [at, added] = claimed.emplace(folded, c);
             EXPECT_EQ(at->second, c) << "claimed by " << kColumnNames[at->second];
             EXPECT_EQ(CsvColumn(title), c);
+            EXPECT_FALSE(IsAddressTitle(title));
         }
+    for (std::string_view title : AddressTitles())
+        EXPECT_EQ(CsvColumn(title), kNoColumn) << title;
     // Folding: case, Ё and blanks are one title; a house's corps is no house.
     EXPECT_EQ(CsvColumn("  ТЕЛ. "), 0);
     EXPECT_EQ(CsvColumn("ф.и.о."), 1);

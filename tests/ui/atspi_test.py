@@ -417,6 +417,11 @@ def type_keys(*keys):
     subprocess.run(["xdotool", "key", "--delay", "30"] + list(keys), check=True)
 
 
+def resident_kib(pid):
+    with open("/proc/%d/status" % pid) as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("VmRSS:"))
+
+
 def children_dump_seconds(table):
     """One GetChildren on the grid, straight over the accessibility bus, as a tree dump asks it."""
     from gi.repository import Gio, GLib
@@ -632,6 +637,16 @@ def inner(args):
         type_keys("Escape")
         heard_row(reader, since, "F5 Esc", 3, len(by_name), by_name[3])
 
+        # The find menu by its letter, and left with Esc: back in the grid, the row last again.
+        since = reader.mark()
+        main_key(frame, window, "alt+Cyrillic_pe")
+        item = reader.settle(since, lambda h: h.get("role") == "menu item", "Alt+П: an item of the find menu")
+        print("heard after Alt+П: %s" % item["text"], flush=True)
+        check(item["name"] == "По имени, организации...", "Alt+П: the focus is on %r" % item["name"])
+        since = reader.mark()
+        type_keys("Escape", "Escape")
+        heard_row(reader, since, "the menu left with Esc", 3, len(by_name), by_name[3])
+
         # A search that finds nothing: the alert; closed, the titles alone.
         since = reader.mark()
         main_key(frame, window, "F3")
@@ -667,8 +682,13 @@ def inner(args):
         wait_for("the phone field's focus", lambda: focused_in(dialog, "text", "Телефон"))
         type_keys("Return", "Return")
         wait_for("the whole big city listed", lambda: table.queryTable().nRows == BIG_RECORDS, seconds=120)
+        before = resident_kib(browser.pid)
         seconds, count = children_dump_seconds(table)
-        print("GetChildren on the grid at %d rows: %d children in %.3f s" % (BIG_RECORDS, count, seconds), flush=True)
+        print(
+            "GetChildren on the grid at %d rows: %d children in %.3f s, the browser's resident memory %+d KiB"
+            % (BIG_RECORDS, count, seconds, resident_kib(browser.pid) - before),
+            flush=True,
+        )
         check(seconds < 1, "GetChildren on the grid at %d rows took %.1f s" % (BIG_RECORDS, seconds))
         check(6 < count < 6 * 200, "GetChildren on the grid gives %d children" % count)
         cells = table.queryTable()

@@ -129,6 +129,9 @@ private slots:
     void resetWithoutStreets();
     void streetBox_data();
     void streetBox();
+    void streetIsTheWholeText_data();
+    void streetIsTheWholeText();
+    void streetPrefixLeftAloneChoosesNone();
     void streetListKeys();
     void enterMovesFocus_data();
     void enterMovesFocus();
@@ -399,6 +402,47 @@ void FindFormTest::streetBox() {
     QCOMPARE(Focused(), form.HouseEdit());
     QCOMPARE(form.StreetBox()->count(), 4);  // typed text never becomes an item
     QCOMPARE(form.DialogFields().StreetIndex, index);
+}
+
+void FindFormTest::streetIsTheWholeText_data() {
+    // A streets file in no order, where one street's name begins another's.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("index");
+    QTest::newRow("a prefix of two streets") << "ми" << -1;
+    QTest::newRow("a street whose name begins the one before it") << "мира" << 1;
+    QTest::newRow("the longer one") << "МИРА 2-я" << 0;
+    QTest::newRow("a blank more") << "мира " << -1;
+    QTest::newRow("a prefix of the last") << "лени" << -1;
+}
+
+// The street searched for is the one whose whole name the box shows, never one it begins: the box's
+// text set as it stands, with no completion.
+void FindFormTest::streetIsTheWholeText() {
+    QFETCH(QString, text);
+    QFETCH(int, index);
+    TStringList streets;
+    for (const char* name : {"МИРА 2-Я", "МИРА", "ЛЕНИНА"})
+        streets.Add(Cp1251(name));
+    TFindForm form(streets);
+    form.ResetButtonClick();
+    form.SelectSearchPage(skAddress);
+    form.StreetBox()->lineEdit()->setText(text);
+    QCOMPARE(form.DialogFields().StreetIndex, index);
+}
+
+// The completion a prefix typed gets taken away again: the box shows the prefix alone, and no
+// street is chosen.
+void FindFormTest::streetPrefixLeftAloneChoosesNone() {
+    TFindForm form(Streets());
+    ShowActive(form);
+    form.ResetButtonClick();
+    form.SelectSearchPage(skAddress);
+    form.StreetBox()->lineEdit()->selectAll();
+    Type("ми");
+    QCOMPARE(form.DialogFields().StreetIndex, 1);  // completed to МИРА
+    Press(Qt::Key_Delete);
+    QCOMPARE(form.StreetBox()->currentText(), QString("ми"));
+    QCOMPARE(form.DialogFields().StreetIndex, -1);
 }
 
 void FindFormTest::streetListKeys() {

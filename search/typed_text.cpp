@@ -1,7 +1,0 @@
-#include "search/typed_text.h"
-
-#include "directory/win1251.h"
-
-std::optional<std::string> EncodeTyped(std::string_view utf8, bool capitals) {
-    return Utf8ToWin1251(utf8, capitals);
-}
