@@ -76,7 +76,6 @@ public:
     }
 
     std::size_t Size() const { return size_; }
-    bool Empty() const { return size_ == 0; }
     T* Data() { return static_cast<T*>(pages_.Data()); }
     const T* Data() const { return static_cast<const T*>(pages_.Data()); }
     T& operator[](std::size_t i) { return Data()[i]; }

@@ -85,8 +85,8 @@ void TDirectoryStore::LoadNames() {
         throw EFOpenError(path, errno);
     // A file shorter than its size said leaves zero bytes, which read as empty names. Its pages come
     // in as they are read: a search by phone or by address reads no name, and a listing or the
-    // grid reads the names of its lines only; a scan of every name takes a fault for each 64 KB,
-    // a tenth of a millisecond for the names of four million lines.
+    // grid reads the names of its lines only; a scan of every name takes a fault for each 64 KB
+    // (the row of TPagesIn::OnFirstRead in bench/README.md measures both).
     names_ = TBigArray<char>::FromFile(file.Get(), static_cast<std::size_t>(SizeOf(file, path)),
                                        TPagesIn::OnFirstRead);
 }

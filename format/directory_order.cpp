@@ -59,8 +59,8 @@ int CompareSecondary(std::string_view a, std::string_view b) {
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The record numbers sorted by their keys, ties by record number: a stable LSD radix sort, 16 bits a
-// pass, passes whose digit is the same for every key skipped. std::sort of (key, record) pairs
-// makes the 4M-line build half a second slower.
+// pass, passes whose digit is the same for every key skipped, where std::sort of (key, record)
+// pairs compares each key many times over.
 std::vector<std::int32_t> SortedByKey(std::vector<std::uint64_t>& keys) {
     const std::size_t n = keys.size();
     std::vector<std::int32_t> values(n);
@@ -169,7 +169,8 @@ private:
 
     static std::size_t Hash(K key) {
         if constexpr (std::is_integral_v<K>)
-            return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >> 20);
+            return static_cast<std::size_t>(
+                (static_cast<std::uint64_t>(key) * std::uint64_t{0x9E3779B97F4A7C15}) >> 20);
         else
             return std::hash<K>{}(key);
     }

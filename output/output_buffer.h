@@ -1,9 +1,9 @@
 #pragma once
 // Buffered writing to a stream: a listing of millions of lines goes out in blocks of 256 KB. A pipe
 // it writes to is first made to hold four blocks, so that the reader at the other end takes one
-// while the next are made: a block larger than the pipe leaves both sides waiting in turn (blocks
-// of a megabyte into the usual pipe of 64 KB took twice as long), and a small block into a large
-// pipe wakes the reader as often as into a small one.
+// while the next are made: a block larger than the pipe leaves both sides waiting in turn, and a
+// small block into a large pipe wakes the reader as often as into a small one. The row "blocks of
+// 256 KB and a pipe of 1 MB" of bench/README.md measures it.
 
 #include "directory/win1251.h"
 #include "output/shown_text.h"

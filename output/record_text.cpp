@@ -13,8 +13,8 @@ std::string_view Number(char* digits, int value) {
 void TRecordTexts::Make(const TDirectoryStore& store, const TAddressRecord& record) {
     Cell(TColumn::Phone) = Number(phone_, record.Phone);
     Cell(TColumn::Name) = store.NameOf(record);
-    streetLine_ = store.StreetLineOf(record);
-    Cell(TColumn::Street) = streetLine_ < 0 ? std::string_view() : store.Streets()[streetLine_];
+    const int streetLine = store.StreetLineOf(record);
+    Cell(TColumn::Street) = streetLine < 0 ? std::string_view() : store.Streets()[streetLine];
     Cell(TColumn::House) = HouseText(record);
     Cell(TColumn::Kvart) = Number(kvart_, record.Kvart);
     Cell(TColumn::Index) = Number(index_, record.PostIndex);

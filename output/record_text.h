@@ -30,9 +30,6 @@ public:
                                                     : std::string_view();
     }
     std::string_view operator[](TColumn column) const { return (*this)[ColumnIndex(column)]; }
-    // The line of the store's streets that column 2 shows, or -1 when it is empty for want of one:
-    // for a caller that keeps the street lines decoded.
-    int StreetLine() const { return streetLine_; }
 
     // A number's text (the phone, the apartment, the index) starts kNumberRoom bytes that may all be read, so
     // that a caller copies a fixed count and keeps the text's length, without a copy of varying size.
@@ -42,7 +39,6 @@ private:
     std::string_view& Cell(TColumn column) { return cells_[static_cast<std::size_t>(ColumnIndex(column))]; }
 
     std::array<std::string_view, kColumnCount> cells_{};
-    int streetLine_ = -1;
     char phone_[kNumberRoom]{};  // "-2147483648" at the most
     char kvart_[kNumberRoom]{};  // "-32768"
     char index_[kNumberRoom]{};

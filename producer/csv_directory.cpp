@@ -2,11 +2,11 @@
 
 #include "producer/csv_address.h"
 
+#include "directory/typed_text.h"
 #include "directory/win1251.h"
 #include "format/record_layout.h"
 #include "output/quoted_input.h"
 #include "output/shown_text.h"
-#include "directory/typed_text.h"
 
 #include <csv.h>
 
@@ -711,14 +711,15 @@ private:
                 out_.Header.Address = static_cast<int>(i);
             } else if (c == kNoColumn) {
                 out_.Header.Ignored.emplace_back(fields[i]);
-            } else if (columns[c] != kNoColumn) {
+            } else if (columns[static_cast<std::size_t>(c)] != kNoColumn) {
                 Fail(line, TCsvReason::Header,
-                     "the columns \"" + QuotedInput(fields[columns[c]]) + "\" and \"" +
-                         QuotedInput(fields[i]) + "\" both head the " + std::string(kColumnNames[c]) +
-                         " column; keep one of them");
+                     "the columns \"" +
+                         QuotedInput(fields[static_cast<std::size_t>(columns[static_cast<std::size_t>(c)])]) +
+                         "\" and \"" + QuotedInput(fields[i]) + "\" both head the " +
+                         std::string(kColumnNames[c]) + " column; keep one of them");
                 headerRefused_ = true;
             } else {
-                columns[c] = static_cast<int>(i);
+                columns[static_cast<std::size_t>(c)] = static_cast<int>(i);
             }
         }
         std::string hint;
@@ -747,7 +748,8 @@ private:
             out_.Header.Address = kNoColumn;
         }
         for (int c = 0; c < kRequiredColumns; ++c) {
-            if (columns[c] != kNoColumn || (c == 2 && out_.Header.Address != kNoColumn))
+            if (columns[static_cast<std::size_t>(c)] != kNoColumn ||
+                (c == 2 && out_.Header.Address != kNoColumn))
                 continue;
             const std::vector<std::string_view> titles = ColumnTitles(c);
             Fail(line, TCsvReason::Header,
@@ -810,8 +812,8 @@ private:
         }
         const std::array<int, kColumnCount>& columns = out_.Header.Columns;
         auto field = [&](int c) {
-            return columns[c] == kNoColumn ? std::string_view()
-                                           : fields[static_cast<std::size_t>(columns[c])];
+            const int at = columns[static_cast<std::size_t>(c)];
+            return at == kNoColumn ? std::string_view() : fields[static_cast<std::size_t>(at)];
         };
         bool refused = false;
         // Each problem of the line is a refusal of its own, so that build sums up each kind.

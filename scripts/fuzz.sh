@@ -20,7 +20,9 @@ shift || true
 targets=("$@")
 [ "${#targets[@]}" -gt 0 ] || targets=(directory string_list int_convert csv_directory csv_options listing diff set_switch)
 
-build=build-fuzz  # the fuzz preset's folder
+build="build-fuzz"  # the fuzz preset's folder
+# FUZZ_FLAGS: options split at blanks, as a shell would.
+read -r -a flags <<<"${FUZZ_FLAGS:-}"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"${JOBS:-4}" --target "${targets[@]/#/fuzz_}" >/dev/null
 
@@ -38,7 +40,7 @@ for t in "${targets[@]}"; do
   fork=()
   [ "${FUZZ_FORK:-1}" -gt 1 ] && fork=(-fork="$FUZZ_FORK")
   "$build/tests/fuzz/fuzz_$t" "${fork[@]}" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
-    -artifact_prefix="$findings/" "${dict[@]}" ${FUZZ_FLAGS:-} "$corpus" "tests/fuzz/corpus/$t" \
+    -artifact_prefix="$findings/" "${dict[@]}" "${flags[@]}" "$corpus" "tests/fuzz/corpus/$t" \
     >"$build/fuzz-logs/$t.log" 2>&1 &
   pids+=($!)
 done

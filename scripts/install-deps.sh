@@ -21,8 +21,10 @@ group_packages() {
     # virtual X server with a window manager and key presses, a session bus and the accessibility
     # bus, and Debian's AT-SPI bindings for Python; for phonebook-web's pages, Chromium driven by
     # Selenium, and nginx to run the configuration the README shows in front of it.
+    # clang-format and shellcheck: the layout of the C++ and the shell scripts, checked first.
     test) echo libgtest-dev nlohmann-json3-dev strace xvfb xauth openbox xdotool x11-utils dbus dbus-x11 \
-      at-spi2-core python3 python3-pyatspi chromium chromium-driver python3-selenium nginx-light ;;
+      at-spi2-core python3 python3-pyatspi clang-format shellcheck chromium chromium-driver python3-selenium \
+      nginx-light ;;
     # scripts/bench.sh and scripts/bench-web.sh: the tools the figures are set beside, and wrk.
     bench) echo ripgrep sqlite3 wrk nginx-light curl ;;
     # The package check: the Debian package build (dpkg-buildpackage, debhelper; the other build

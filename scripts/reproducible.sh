@@ -12,8 +12,12 @@ mkdir -p "$work"
 work=$(cd "$work" && pwd)
 "$root/scripts/install-deps.sh" build run test package
 
-(umask 022 && export TZ=UTC LC_ALL=C.UTF-8 DEB_BUILD_OPTIONS=parallel=$(nproc) &&
+# Each build's settings stay in its own subshell.
+jobs=$(nproc)
+# shellcheck disable=SC2030,SC2031
+(umask 022 && export TZ=UTC LC_ALL=C.UTF-8 DEB_BUILD_OPTIONS=parallel=$jobs &&
   "$root/scripts/deb.sh" "$work/first")
+# shellcheck disable=SC2030,SC2031
 (umask 077 && export TZ=Asia/Yekaterinburg LC_ALL=C DEB_BUILD_OPTIONS=parallel=2 &&
   "$root/scripts/deb.sh" "$work/second/a/longer/path/to/the/build")
 

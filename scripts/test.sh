@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: installs what is missing, configures build/ (dev preset),
+# Builds everything and runs every test: installs what is missing, checks the layout of the C++ and
+# the shell scripts (clang-format, shellcheck, over the files git holds), configures build/ (dev preset),
 # builds and runs CTest; then builds build-asan/ with the sanitizers and runs the whole suite there
 # again, and build-tsan/ with ThreadSanitizer for the threaded tests; then makes the Release build
 # (build-release/) and checks its install; last it builds the Debian packages once (build-deb/,
@@ -16,6 +17,10 @@ npm install --prefix build-npm --no-audit --no-fund --no-save axe-core@4.14.1 >/
 
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 export QT_QPA_PLATFORM=offscreen
+
+# The layout of every C++ file (.clang-format) and the shell scripts, before anything is built.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+git ls-files -z '*.sh' | xargs -0 shellcheck
 
 cmake --preset dev >/dev/null
 cmake --build --preset dev -j"$jobs"

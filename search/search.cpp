@@ -83,7 +83,8 @@ public:
     }
 
 private:
-    // Below this a pass takes about a millisecond, and a thread's start would eat what it saves.
+    // Below this a thread's start would eat what it saves (the row "phone / address / name search
+    // in the file order on several threads" of bench/README.md measures a pass at 1M, 4M and 16M).
     static constexpr std::size_t kEntriesAThread = std::size_t{1} << 20;
     static constexpr unsigned kMostThreads = 4;  // past this the memory, not the cores, sets the pace
     std::size_t n_;

@@ -22,7 +22,10 @@ TEST(BigDirectory, LoadsOrdersAndSelectsAsTheRuleGivesIt) {
     std::vector<TAddressRecord> list(static_cast<std::size_t>(n));
     for (std::int32_t i = 0; i < n; ++i)
         list[static_cast<std::size_t>(i)] =
-            MakeRecord(i % 100000 == 17 ? 3 : i % 3 == 0 ? 1 : 2, i % 5, std::to_string(i % 100), static_cast<std::int16_t>(i), 0,
+            MakeRecord(i % 100000 == 17 ? 3
+                       : i % 3 == 0     ? 1
+                                        : 2,
+                       i % 5, std::to_string(i % 100), static_cast<std::int16_t>(i), 0,
                        static_cast<std::int16_t>(i % 7));
     const std::string records = RecordBytes(list);
     TTempDir dir;

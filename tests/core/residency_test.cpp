@@ -66,7 +66,6 @@ TEST(Residency, ALoadBringsInEveryRecordAndNoName) {
     ASSERT_GT(store.Names().size(), 16 * kPage);
     EXPECT_EQ(Resident(store.Records().data(), store.Records().size_bytes()), 1.0);
     EXPECT_LT(Resident(store.Names().data(), store.Names().size()), 0.05);
-
 }
 
 }  // namespace

@@ -62,7 +62,6 @@ TEST(RecordText, NumbersAsPrintfGivesThemAtEveryDigitCount) {
         ASSERT_EQ(texts[0], expected[0]);
         ASSERT_EQ(texts[4], expected[1]);
         ASSERT_EQ(texts[5], expected[2]);
-        ASSERT_EQ(texts.StreetLine(), 0);
     }
 }
 

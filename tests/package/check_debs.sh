@@ -21,7 +21,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 step() { echo "== $*"; }
 
 changes=("$out"/*.changes)
-[ "${#changes[@]}" -eq 1 ] && [ -f "${changes[0]}" ] || fail "no single .changes in $out"
+if [ "${#changes[@]}" -ne 1 ] || [ ! -f "${changes[0]}" ]; then fail "no single .changes in $out"; fi
 
 step "lintian $(basename "${changes[0]}")"
 # Info tags are shown, not counted; running as root is said on stderr, and is no finding.

@@ -62,6 +62,7 @@ fish_completion=$(find "$prefix" -path '*/fish/vendor_completions.d/phonebook-cl
 [ -n "$fish_completion" ] || fail "no fish completion installed"
 # What SHELL offers after the words (the last one the word being completed, '' for a new one), as
 # the line would get it, sorted and on one line.
+# shellcheck disable=SC2016 # the bash and fish lines' variables are theirs, expanded by them
 offers() {
   local shell=$1
   shift
@@ -136,7 +137,7 @@ done
 step "the icons: each PNG as rsvg-convert renders the SVG at its size"
 svg=$prefix/share/icons/hicolor/scalable/apps/$app_id.svg
 [ -f "$svg" ] || fail "no scalable icon installed"
-for png in "$prefix"/share/icons/hicolor/*x*/apps/$app_id.png; do
+for png in "$prefix"/share/icons/hicolor/*x*/apps/"$app_id".png; do
   size=$(basename "$(dirname "$(dirname "$png")")")
   [ "$(file -b "$png" | grep -oE '[0-9]+ x [0-9]+' | tr -d ' ')" = "$size" ] || fail "$png is not $size"
   rsvg-convert --width "${size%x*}" --height "${size#*x}" --output "$scratch/icon.png" "$svg"
