@@ -563,10 +563,10 @@ int Whole(const std::map<std::string, std::string>& o) {
               "`rg -N -F` printing its lines", "<= 0.6");
     PrintPair("`find --order name` listing everything > /dev/null",
               PairProcesses(repeat, listByName, listAll), "`find` listing everything in file order",
-              "<= 1.3");
+              "<= 1.2");
     PrintPair("`find --order address` listing everything > /dev/null",
               PairProcesses(repeat, listByAddress, listAll), "`find` listing everything in file order",
-              "<= 1.3");
+              "<= 1.2");
     PrintPair("`find --phone 10-00-00 --count` (no match: start, load, scan)",
               PairProcesses(repeat, findNothing, catFiles), "`cat` Address.dbd Address.dbn > /dev/null",
               "<= 1.0");

@@ -1,10 +1,11 @@
 #include "format/directory_order.h"
 
+#include "format/key_numbers.h"
+
 #include <algorithm>
 #include <array>
 #include <numeric>
 #include <thread>
-#include <type_traits>
 #include <utility>
 
 namespace {
@@ -122,12 +123,12 @@ void SortInParts(std::vector<std::uint32_t>& items, Less less) {
     std::inplace_merge(bounds[0], bounds[2], bounds[4], less);
 }
 
-// Ranks of a list of texts: equal texts share a rank, and ranks follow compare.
-template <class Compare>
-std::vector<std::uint32_t> Ranks(const std::vector<std::string_view>& texts, Compare compare) {
+// Ranks of a list of texts: equal texts share a rank, and ranks follow less (of two texts' numbers).
+template <class Less>
+std::vector<std::uint32_t> RanksBy(const std::vector<std::string_view>& texts, Less less) {
     std::vector<std::uint32_t> sorted(texts.size());
     std::iota(sorted.begin(), sorted.end(), 0u);
-    SortInParts(sorted, [&](std::uint32_t a, std::uint32_t b) { return compare(texts[a], texts[b]) < 0; });
+    SortInParts(sorted, less);
     std::vector<std::uint32_t> rank(texts.size());
     std::uint32_t r = 0;
     for (std::size_t i = 0; i < sorted.size(); ++i) {
@@ -138,59 +139,54 @@ std::vector<std::uint32_t> Ranks(const std::vector<std::string_view>& texts, Com
     return rank;
 }
 
-// Keys numbered as they come, in one array of slots (open addressing): where every record's name
-// differs, std::unordered_map's node for each key and its rehashes were a large part of the sort.
-template <class K>
-class TKeyNumbers {
-public:
-    static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+template <class Compare>
+std::vector<std::uint32_t> Ranks(const std::vector<std::string_view>& texts, Compare compare) {
+    return RanksBy(texts, [&](std::uint32_t a, std::uint32_t b) { return compare(texts[a], texts[b]) < 0; });
+}
 
-    // The key's number, or next when the key is new (and then next is its number).
-    std::uint32_t NumberOf(K key, std::uint32_t next) {
-        if ((count_ + 1) * 2 > slots_.size())
-            Grow();
-        for (std::size_t i = Hash(key) & mask_;; i = (i + 1) & mask_) {
-            TSlot& s = slots_[i];
-            if (s.Number == kNone) {
-                s = {key, next};
-                ++count_;
-                return next;
-            }
-            if (s.Key == key)
-                return s.Number;
-        }
+// The primary weights as bytes in their order, from 1 (0 ends a text), for keys of a text's start.
+struct TPrimaryBytes {
+    std::array<std::uint8_t, 256> Byte{};
+    TPrimaryBytes() {
+        std::array<std::uint16_t, 256> weights = kWeights.Primary;
+        std::sort(weights.begin(), weights.end());
+        const auto end = std::unique(weights.begin(), weights.end());
+        for (int b = 0; b < 256; ++b)
+            Byte[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(
+                1 + (std::lower_bound(weights.begin(), end, kWeights.Primary[static_cast<std::size_t>(b)]) -
+                     weights.begin()));
     }
-
-private:
-    struct TSlot {
-        K Key{};
-        std::uint32_t Number = kNone;
-    };
-
-    static std::size_t Hash(K key) {
-        if constexpr (std::is_integral_v<K>)
-            return static_cast<std::size_t>(
-                (static_cast<std::uint64_t>(key) * std::uint64_t{0x9E3779B97F4A7C15}) >> 20);
-        else
-            return std::hash<K>{}(key);
-    }
-
-    void Grow() {
-        std::vector<TSlot> old = std::move(slots_);
-        slots_.assign(std::max<std::size_t>(64, old.size() * 2), TSlot{});
-        mask_ = slots_.size() - 1;
-        for (const TSlot& s : old)
-            if (s.Number != kNone)
-                for (std::size_t i = Hash(s.Key) & mask_;; i = (i + 1) & mask_)
-                    if (slots_[i].Number == kNone) {
-                        slots_[i] = s;
-                        break;
-                    }
-    }
-
-    std::vector<TSlot> slots_;
-    std::size_t mask_ = 0, count_ = 0;
 };
+
+// The first 16 characters' primary weights of a text, as two numbers that compare as
+// ComparePrimary compares those characters (a shorter text first): most comparisons of a sort are
+// settled by them without reading the texts.
+struct TPrimaryKey {
+    std::uint64_t High = 0, Low = 0;
+    auto operator<=>(const TPrimaryKey&) const = default;
+};
+
+TPrimaryKey PrimaryKeyOf(std::string_view text) {
+    static const TPrimaryBytes bytes;
+    TPrimaryKey key;
+    for (std::size_t i = 0; i < 16; ++i) {
+        const std::uint64_t b = i < text.size() ? bytes.Byte[static_cast<unsigned char>(text[i])] : 0;
+        (i < 8 ? key.High : key.Low) |= b << (8 * (7 - i % 8));
+    }
+    return key;
+}
+
+// Ranks by CompareCollated, the texts' keys compared first.
+std::vector<std::uint32_t> CollatedRanks(const std::vector<std::string_view>& texts) {
+    std::vector<TPrimaryKey> keys(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        keys[i] = PrimaryKeyOf(texts[i]);
+    return RanksBy(texts, [&](std::uint32_t a, std::uint32_t b) {
+        if (keys[a] != keys[b])
+            return keys[a] < keys[b];
+        return CompareCollated(texts[a], texts[b]) < 0;
+    });
+}
 
 // The distinct texts of a field, each with a number of its own, and each record's number: the texts
 // are compared once each, however many records share them.
@@ -200,9 +196,9 @@ std::vector<std::uint32_t> Distinct(std::span<const TAddressRecord> records, Key
     TKeyNumbers<decltype(key(records[0]))> ids;
     std::vector<std::uint32_t> idOf(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const auto next = static_cast<std::uint32_t>(texts.size());
-        idOf[i] = ids.NumberOf(key(records[i]), next);
-        if (idOf[i] == next)
+        bool added = false;
+        idOf[i] = ids.Number(key(records[i]), added);
+        if (added)
             texts.push_back(text(records[i]));
     }
     return idOf;
@@ -276,7 +272,7 @@ std::vector<std::int32_t> NameOrder(std::span<const TAddressRecord> records, std
     const std::vector<std::uint32_t> nameOf = Distinct(
         records, [](const TAddressRecord& r) { return r.NameOffset; },
         [names](const TAddressRecord& r) { return NameAt(names, r.NameOffset); }, texts);
-    const std::vector<std::uint32_t> rank = Ranks(texts, CompareCollated);
+    const std::vector<std::uint32_t> rank = CollatedRanks(texts);
     std::vector<std::uint64_t> keys(records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
         keys[i] = rank[nameOf[i]];
@@ -295,7 +291,7 @@ std::vector<std::int32_t> AddressOrder(std::span<const TAddressRecord> records,
                        : std::string_view();
         },
         streetTexts);
-    const std::vector<std::uint32_t> streetRank = Ranks(streetTexts, CompareCollated);
+    const std::vector<std::uint32_t> streetRank = CollatedRanks(streetTexts);
 
     std::vector<std::string_view> houseTexts;
     const std::vector<std::uint32_t> houseOf = Distinct(

@@ -3,6 +3,7 @@
 #include "directory/exceptions.h"
 #include "directory/win1251.h"
 #include "format/directory_order.h"
+#include "format/key_numbers.h"
 #include "output/quoted_input.h"
 
 #include <algorithm>
@@ -379,29 +380,34 @@ TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& error
 
     image.Records.reserve(entries.size());
     constexpr std::int32_t kNoOffset = -1;
-    std::unordered_map<std::string_view, std::int32_t> nameOffsets;
-    nameOffsets.reserve(csv.Names.size());
+    // Texts written differently may be the same bytes: each bytes' number, and its offset by it.
+    TKeyNumbers<std::string_view> nameNumbers;
+    nameNumbers.Reserve(csv.Names.size());
+
+    std::vector<std::int32_t> offsetByNumber;
     std::vector<std::int32_t> offsetOf(csv.Names.size(), kNoOffset);  // by the table's number
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const TCsvRecord& e = entries[order.empty() ? k : static_cast<std::size_t>(order[k])];
         std::int32_t& offset = offsetOf[e.Name];
         if (offset == kNoOffset) {
             const std::string_view name = csv.Names[e.Name];
-            auto known = nameOffsets.find(name);
-            if (known == nameOffsets.end()) {
+            bool added = false;
+            const std::uint32_t number = nameNumbers.Number(name, added);
+            if (added) {
                 if (image.Names.size() + name.size() + 1 > static_cast<std::size_t>(INT32_MAX)) {
                     errors.push_back({e.Line,
                                       "the names outgrow the 2 GiB a name offset can reach",
                                       1,
                                       TCsvReason::NamesTooLarge,
                                       {}});
+                    offsetByNumber.push_back(kNoOffset);
                     continue;
                 }
-                known = nameOffsets.emplace(name, static_cast<std::int32_t>(image.Names.size())).first;
+                offsetByNumber.push_back(static_cast<std::int32_t>(image.Names.size()));
                 image.Names += name;
                 image.Names += '\0';
             }
-            offset = known->second;
+            offset = offsetByNumber[number];
         }
         TAddressRecord r{};
         r.Phone = e.Phone;

@@ -81,6 +81,26 @@ if [ "${#lines[@]}" -eq 0 ]; then lines=(1000000 4000000 16000000); fi
       QT_QPA_PLATFORM=offscreen "$build/bench/phonebook_grid_bench" --dir "$dir" --repeat "$repeat"
     fi
   done
+  # build beside sqlite3 importing the same CSV into a new database: a list whose names all differ
+  # and the demo city's export, at the sizes asked for up to 4M lines.
+  echo
+  echo "## build beside \`sqlite3 .import --csv\`"
+  echo
+  echo "| whole process, pairs run A B A B | build median ms | sqlite3 median ms | ratio (median of the pairs) | target |"
+  echo "|---|---:|---:|---:|---|"
+  for n in "${lines[@]}"; do
+    if [ "$n" -gt 4000000 ]; then continue; fi
+    distinct=$work/distinct-$n.csv
+    [ -f "$distinct" ] || "$bench" distinct-csv --lines "$n" --out "$distinct"
+    exported=$work/city-$n.csv
+    if [ ! -f "$exported" ] || [ "$exported" -ot "$work/city-$n/Address.dbd" ]; then
+      "$cli" export --dir "$work/city-$n" >"$exported"
+    fi
+    "$bench" build --cli "$cli" --csv "$distinct" --work "$work" --repeat 5 --target "<= 0.5" \
+      --figure "\`build\` of $n lines of distinct names"
+    "$bench" build --cli "$cli" --csv "$exported" --work "$work" --repeat 5 --target "<= 0.3" \
+      --figure "\`build\` of the demo city's export, $n lines"
+  done
   # The listing's cost a line at 16M beside 4M, the two cities' runs in pairs.
   if [[ " ${lines[*]} " == *" 4000000 "* && " ${lines[*]} " == *" 16000000 "* ]]; then
     echo

@@ -23,8 +23,8 @@ int TableRowCount(const TGridView* view) {
 }
 
 // One cell, or the column's title when row is kHeaderRow. It holds no text: every question is
-// answered from the grid as it is now. A cell whose row has gone (one that was replaced after the
-// rows changed) stays valid and says nothing.
+// answered from the grid as it is now. A cell whose row has gone, or that was replaced after the
+// rows changed, stays valid and says nothing.
 class TGridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
 public:
     static constexpr int kHeaderRow = -1;
@@ -35,6 +35,10 @@ public:
     TGridView* View() const { return view_; }
     int Row() const { return row_; }
     int Column() const { return column_; }
+    // A cell given way to a new one says nothing and has no place: a reader takes an object of
+    // the same role, name and place for the one it stood on, and would not read the new one.
+    void Replace() { replaced_ = true; }
+    bool Replaced() const { return replaced_; }
 
     bool isValid() const override { return view_ && view_->model(); }
     QObject* object() const override { return nullptr; }
@@ -120,7 +124,7 @@ public:
     QAccessibleInterface* table() const override { return parent(); }
 
 private:
-    bool Exists() const { return isValid() && row_ >= 0 && row_ < TableRowCount(view_); }
+    bool Exists() const { return isValid() && !replaced_ && row_ >= 0 && row_ < TableRowCount(view_); }
     QRect ScreenRect(const QRect& inViewport) const {
         return QRect(view_->viewport()->mapToGlobal(inViewport.topLeft()), inViewport.size());
     }
@@ -128,6 +132,7 @@ private:
     QPointer<TGridView> view_;
     int row_;
     int column_;
+    bool replaced_ = false;
 };
 
 class TGridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
@@ -164,7 +169,7 @@ public:
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         const auto* cell = dynamic_cast<const TGridCellAccessible*>(child);
-        if (!cell || cell->View() != View())
+        if (!cell || cell->View() != View() || cell->Replaced())
             return -1;
         if (cell->Row() == TGridCellAccessible::kHeaderRow)
             return cell->Column();
@@ -254,6 +259,9 @@ public:
         Delete(retired_);
         retired_ = std::move(cells_);
         cells_.clear();
+        for (const QAccessible::Id id : std::as_const(retired_))
+            if (auto* cell = dynamic_cast<TGridCellAccessible*>(QAccessible::accessibleInterface(id)))
+                cell->Replace();
     }
 
     QAccessibleInterface* Header(int column) const {

@@ -3,10 +3,42 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The name order, sorted in parts on threads with the texts' starts compared first, is the order
+// of CompareCollated itself: texts of letters that differ only in case or Ё, of equal starts longer
+// and shorter than the part compared first, of every byte.
+TEST(OrderTest, NameOrderIsCompareCollatedsOrderForAnyTexts) {
+    const std::string alphabet = Cp1251("ЕеЁёАаZz1 .") + std::string("\x98\xFF\x01", 3);
+    std::mt19937 random(7);
+    std::string names;
+    std::vector<TAddressRecord> records;
+    for (int i = 0; i < 100000; ++i) {
+        std::string name(static_cast<std::size_t>(random() % 3) * 7, 'E');  // shared starts of 0, 7, 14
+        for (std::size_t n = random() % 20; n > 0; --n)
+            name += alphabet[random() % alphabet.size()];
+        TAddressRecord r{};
+        r.NameOffset = static_cast<std::int32_t>(names.size());
+        names += name;
+        names += '\0';
+        records.push_back(r);
+    }
+    std::vector<std::int32_t> expected(records.size());
+    std::iota(expected.begin(), expected.end(), 0);
+    auto nameOf = [&](std::int32_t i) {
+        return std::string_view(names.data() + records[static_cast<std::size_t>(i)].NameOffset);
+    };
+    std::stable_sort(expected.begin(), expected.end(), [&](std::int32_t a, std::int32_t b) {
+        return CompareCollated(nameOf(a), nameOf(b)) < 0;
+    });
+    EXPECT_EQ(NameOrder(records, std::span<const char>(names.data(), names.size())), expected);
+}
 
 TEST(OrderTest, RussianAlphabeticalAndNaturalHouseOrder) {
     struct Pair {

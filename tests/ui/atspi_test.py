@@ -278,11 +278,19 @@ class Reader:
 
     @staticmethod
     def read(source, gained):
+        import pyatspi
+
         heard = {"gained": bool(gained), "dead": None, "role": None, "text": ""}
         try:
             heard["role"] = role(source)
             name = source.name
-            if heard["role"] == "table cell":
+            box = source.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            heard["same"] = (heard["role"], name, box.x, box.y, box.width, box.height)
+            if heard["role"] == "table cell" and source.getIndexInParent() < 0:
+                # A cell given way to another: alive, though no longer one of the table's.
+                heard.update(name=name, row=-1)
+                heard["text"] = "%r, a cell no longer in the table" % name
+            elif heard["role"] == "table cell":
                 table = source.parent
                 cells = table.queryTable()
                 index = source.getIndexInParent()
@@ -367,6 +375,12 @@ def heard_row(reader, since, step, row, rows, line):
     )
     check_heard(reader, since, step)
     print("heard after %s: %s" % (step, last["text"]), flush=True)
+    # Orca takes an object of the same role, name and place for the one it left, and stays silent.
+    left = [h for h in reader.heard[since:] if not h["gained"]]
+    check(
+        not left or left[-1].get("same") != last.get("same"),
+        "%s: the cell that lost the focus reads as the one that got it, %r" % (step, last.get("same")),
+    )
     check(last["table"] == GRID, "%s: the row's table is named %r" % (step, last["table"]))
     check(last["headers"] == TITLES, "%s: the row is read under the headers %r" % (step, last["headers"]))
     check(last["texts"] == line, "%s: the row reads %r, not %r" % (step, last["texts"], line))

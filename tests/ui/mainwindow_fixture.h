@@ -297,7 +297,7 @@ inline QString ListTsv(const QStringList& rows) {
            (rows.isEmpty() ? QString() : QStringLiteral("\n"));
 }
 
-// F5 and the search button with the phone at "00-00-00": the whole directory.
+// F5 and the search button with the phone field all zeros: the whole directory.
 inline bool ListAll() {
     TModalScript script({Search()});
     Press(Qt::Key_F5);

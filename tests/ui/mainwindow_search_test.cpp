@@ -3,6 +3,9 @@
 
 #include "mainwindow_fixture.h"
 
+// The fixture holds INT32_MAX and INT32_MIN, ten-digit phones: the field is ten positions wide.
+static const QString kAllPhones = QStringLiteral("000000-00-00");
+
 class TMainWindowSearchTest : public TMainWindowCase {
     Q_OBJECT
 
@@ -15,7 +18,7 @@ private slots:
 
         TModalScript script({Search([](TFindForm& form) {
             QCOMPARE(form.PageControl1()->currentWidget(), form.PhoneSheet());
-            QCOMPARE(form.PhoneEdit()->text(), QStringLiteral("00-00-00"));
+            QCOMPARE(form.PhoneEdit()->text(), kAllPhones);
         })});
         Press(Qt::Key_F5);
         QVERIFY(script.Done());
@@ -108,7 +111,7 @@ private slots:
         QCOMPARE(ShownPhones(), PhonesIn(FileOrder()));
         QCOMPARE(FindForm->NameEdit()->text(), QString());
         QCOMPARE(FindForm->StreetBox()->currentIndex(), 0);
-        QCOMPARE(FindForm->PhoneEdit()->text(), QStringLiteral("00-00-00"));
+        QCOMPARE(FindForm->PhoneEdit()->text(), kAllPhones);
         QCOMPARE(FindForm->PageControl1()->currentWidget(), FindForm->NameSheet());
 
         Press(Qt::Key_F4, Qt::ControlModifier);  // a name search with an empty name
