@@ -1,12 +1,12 @@
 #include "output/find_query.h"
 
 #include "directory/file_io.h"
+#include "directory/typed_text.h"
 #include "directory/win1251.h"
 #include "format/invariants.h"
 #include "format/orders.h"
 #include "output/quoted_input.h"
 #include "search/street_lines.h"
-#include "directory/typed_text.h"
 
 #include <cerrno>
 #include <vector>

@@ -1,10 +1,10 @@
 #include "web/routes.h"
 
+#include "directory/typed_text.h"
 #include "directory/win1251.h"
 #include "output/listing.h"
 #include "output/shown_text.h"
 #include "search/street_lines.h"
-#include "directory/typed_text.h"
 #include "web/page.h"
 #include "web/string_file.h"
 
