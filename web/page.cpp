@@ -228,12 +228,14 @@ std::string PageHtml(const TPage& page) {
     std::string h = Head(title);
     h += "<header><h1>";
     h += kTitle;
-    h += "</h1></header>\n<main>\n<div class=\"forms\">\n";
-    PutForms(h, page);
-    h += "</div>\n";
+    h += "</h1></header>\n<main>\n";
+    // An answer comes first, where a phone's screen shows it without scrolling past the forms,
+    // which follow to search again.
     if (page.Request || !page.Message.empty())
         PutAnswer(h, page);
-    h += "</main>\n</body>\n</html>\n";
+    h += "<div class=\"forms\">\n";
+    PutForms(h, page);
+    h += "</div>\n</main>\n</body>\n</html>\n";
     return h;
 }
 
@@ -259,7 +261,7 @@ h2 { font-size: 1.15rem; margin: 0 0 .5rem; }
 .hint { color: #4a4a4a; font-size: .9rem; }
 button { font: inherit; font-weight: bold; padding: .4rem 1.2rem; color: #fff; background: #1f4e8c; border: 0; border-radius: 4px; }
 :focus-visible { outline: 3px solid #b35900; outline-offset: 2px; }
-.answer { margin-top: 1.5rem; }
+.answer { margin-bottom: 1.5rem; }
 .error { color: #a40000; font-weight: bold; }
 .notice { background: #fff4ce; padding: .5rem; }
 .grid { overflow-x: auto; }

@@ -7,7 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -17,11 +18,43 @@ std::vector<std::string> CodeTitles(int column) {
     return {titles.begin() + 1, titles.end()};
 }
 
-std::vector<std::string> AllMatches(const std::string& text, const std::regex& re) {
+// Every text between open and close in text, in order.
+std::vector<std::string> Between(std::string_view text, std::string_view open, std::string_view close) {
     std::vector<std::string> found;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
-        found.push_back((*it)[1].str());
+    for (std::size_t at = text.find(open); at != std::string_view::npos; at = text.find(open, at)) {
+        const std::size_t end = text.find(close, at + open.size());
+        if (end == std::string_view::npos)
+            break;
+        found.emplace_back(text.substr(at + open.size(), end - at - open.size()));
+        at = end + close.size();
+    }
     return found;
+}
+
+// The line that starts with start, without it; empty when there is none.
+std::string LineAfter(const std::string& text, const std::string& start) {
+    const std::size_t at = text.find("\n" + start);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t from = at + 1 + start.size();
+    return text.substr(from, text.find('\n', from) - from);
+}
+
+// README's table row of a column: its third cell.
+std::vector<std::string> ReadmeTitles(const std::string& readme, const std::string& column) {
+    std::string row = LineAfter(readme, "| `" + column + "` |");
+    row.erase(0, row.find('|') + 1);
+    return Between(row, "`", "`");
+}
+
+// The man page's paragraph of a column: the quoted titles of its lines up to the next macro.
+std::vector<std::string> ManTitles(const std::string& man, const std::string& column) {
+    const std::size_t at = man.find("\n.B " + column + "\n");
+    if (at == std::string::npos)
+        return {};
+    const std::size_t from = at + column.size() + 5;
+    const std::size_t end = man.find("\n.", from);
+    return Between(std::string_view(man).substr(from, end - from), "\\(lq", "\\(rq");
 }
 
 }  // namespace
@@ -35,25 +68,17 @@ TEST(CsvTitlesTest, ReadmeAndTheManPageListExactlyTheReadersTitles) {
     for (int c = 0; c < kColumnCount; ++c) {
         const std::string name(kColumnNames[c]);
         SCOPED_TRACE(name);
-        // README: the row of the column in the table of "The CSV that build reads".
-        std::smatch row;
-        ASSERT_TRUE(
-            std::regex_search(readme, row, std::regex("\n\\| `" + name + "` \\|[^|]*\\|([^\n]*)\\|\n")));
-        EXPECT_EQ(AllMatches(row[1].str(), std::regex("`([^`]*)`")), CodeTitles(c));
-        // The man page: the paragraph under ".B name".
-        std::smatch para;
-        ASSERT_TRUE(std::regex_search(man, para, std::regex("\n\\.B " + name + "\n([^\n]*)\n")));
-        EXPECT_EQ(AllMatches(para[1].str(), std::regex("\\\\\\(lq(.*?)\\\\\\(rq")), CodeTitles(c));
+        EXPECT_EQ(ReadmeTitles(readme, name), CodeTitles(c));
+        EXPECT_EQ(ManTitles(man, name), CodeTitles(c));
     }
-    // The one field of a whole address: its titles are the last quoted ones of its paragraph.
+    // The one field of a whole address; its man page paragraph quotes an example before its titles.
     const std::vector<std::string_view> address = AddressTitles();
     const std::vector<std::string> titles(address.begin() + 1, address.end());
-    std::smatch row;
-    ASSERT_TRUE(std::regex_search(readme, row, std::regex("\n\\| `address` \\|[^|]*\\|([^\n]*)\\|\n")));
-    EXPECT_EQ(AllMatches(row[1].str(), std::regex("`([^`]*)`")), titles);
-    std::smatch para;
-    ASSERT_TRUE(std::regex_search(man, para, std::regex("\n\\.B address\n[^\n]*\n[^\n]*\n([^\n]*)\n")));
-    EXPECT_EQ(AllMatches(para[1].str(), std::regex("\\\\\\(lq(.*?)\\\\\\(rq")), titles);
+    EXPECT_EQ(ReadmeTitles(readme, "address"), titles);
+    std::vector<std::string> manTitles = ManTitles(man, "address");
+    ASSERT_FALSE(manTitles.empty());
+    manTitles.erase(manTitles.begin());
+    EXPECT_EQ(manTitles, titles);
 }
 
 TEST(CsvTitlesTest, NoTwoColumnsTitlesFoldAlike) {
