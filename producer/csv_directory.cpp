@@ -458,8 +458,7 @@ public:
         held_.append(text);
         heldLineFeeds_ += std::count(text.begin(), text.end(), '\n');
         heldReturns_ += std::count(text.begin(), text.end(), '\r');
-        const std::int64_t wanted = std::max<std::int64_t>(kHeaderSearchLines, options_.HeaderLine) + 1;
-        if (heldLineFeeds_ < wanted && heldReturns_ < wanted)
+        if (heldLineFeeds_ < LineEndsHeld() && heldReturns_ < LineEndsHeld())
             return;
         Start();
     }
@@ -592,8 +591,17 @@ private:
     void Start() {
         started_ = true;
         std::string held = std::move(held_);
-        // Line ends of CR alone (an old Mac's, some exports'): each CR is a line's end.
-        crOnly_ = heldLineFeeds_ == 0 && heldReturns_ > 0;
+        // Line ends of CR alone (an old Mac's, some exports'): each CR is a line's end. Judged by the
+        // first line ends only, which the held text holds however the text was cut into pieces.
+        std::int64_t ends = 0;
+        for (std::size_t at = held.find_first_of("\r\n"); at != std::string::npos && ends < LineEndsHeld();
+             at = held.find_first_of("\r\n", at + 1), ++ends)
+            if (held[at] == '\n') {
+                crOnly_ = false;
+                break;
+            } else {
+                crOnly_ = true;
+            }
         if (crOnly_)
             std::replace(held.begin(), held.end(), '\r', '\n');
         std::string_view text = held;
@@ -604,6 +612,11 @@ private:
         plainLines_ = delimiter_ != '"' && delimiter_ != '\r' && delimiter_ != '\n';
         Restart();
         FeedLines(text);
+    }
+
+    // The line ends held before the reading starts: enough for the lines the header is looked for in.
+    std::int64_t LineEndsHeld() const {
+        return std::max<std::int64_t>(kHeaderSearchLines, options_.HeaderLine) + 1;
     }
 
     // The header is the line asked for, else the first line, else the first of the first lines that
