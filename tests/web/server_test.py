@@ -147,11 +147,12 @@ class RequestTest(unittest.TestCase):
         shape = r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ (GET|DELETE) \S+ \d{3} \d+\.\d{3}ms$"
         for line in lines:
             self.assertRegex(line, shape)
-        self.assertEqual([line.split()[1:4] for line in lines],
-                         [["GET", "/api/v1/find", "200"], ["GET", "/search", "200"],
-                          ["GET", "/export.csv", "200"], ["GET", "/nowhere/" + secret, "404"],
-                          ["DELETE", "/", "405"]])
-        self.assertNotIn(secret, "\n".join(lines[:3] + lines[4:]))
+        # In the order the answers were sent, which the threads may change.
+        self.assertEqual(sorted(line.split()[1:4] for line in lines),
+                         sorted([["GET", "/api/v1/find", "200"], ["GET", "/search", "200"],
+                                 ["GET", "/export.csv", "200"], ["GET", "/nowhere/" + secret, "404"],
+                                 ["DELETE", "/", "405"]]))
+        self.assertNotIn(secret, "\n".join(line for line in lines if "/nowhere/" not in line))
         self.assertNotIn(webtest.query(name=secret).split("=")[1], log)
 
     def test_only_get_and_head(self):
