@@ -23,34 +23,13 @@ bool CheckDirArgument(const std::string& dir) {
     return true;
 }
 
-std::string OpenErrorMessage(const std::string& dir, std::string_view fileName, int error) {
-    return ExceptionDisplayText(EFOpenError(EscapedText(DataFilePath(dir, fileName)), error).Message());
-}
-
 bool LoadDirectoryShowingErrors(TDirectoryStore& store, const std::string& dir) {
     try {
         store.LoadDirectory(dir);
         return true;
-    } catch (const EFOpenError& e) {
-        // The store names the file as it opened it, with the folder: quoted for the terminal here.
-        Message(OpenErrorMessage({}, e.FileName(), e.Error()));
     } catch (const Exception& e) {
-        ShowError(e);
+        // The store names the file as it opened it, with the folder: quoted for the terminal.
+        Message(LoadErrorMessage(e));
     }
     return false;
-}
-
-std::vector<int> StreetItems(const TStringList& streets, std::string_view name, TStreetMatch match,
-                             TStreetItems items) {
-    std::vector<int> found;
-    const std::string wanted = FoldCase(name);
-    for (int i = 0; i < streets.Count(); ++i) {
-        const std::string line = FoldCase(streets[i]);
-        if (match == TStreetMatch::Whole ? line == wanted : line.find(wanted) != std::string::npos) {
-            found.push_back(i);
-            if (items == TStreetItems::First)
-                break;
-        }
-    }
-    return found;
 }

@@ -8,6 +8,7 @@
 #include "directory/typed_text.h"
 #include "directory/win1251.h"
 #include "format/invariants.h"
+#include "output/find_query.h"
 #include "output/listing.h"
 #include "output/quoted_input.h"
 #include "search/choice.h"
@@ -24,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -34,12 +36,7 @@ struct TFindOptions {
     TListFormat Format = TListFormat::Tsv;
     bool Header = false;  // tsv and csv only
     bool Count = false;
-    std::optional<std::string> Phone;
-    std::optional<std::string> Name;
-    std::optional<std::string> Street;
-    std::optional<std::int32_t> StreetNumber;
-    std::optional<std::string> House;
-    std::optional<std::string> Kvart;
+    TFindQuery Query;
 };
 
 // Items joined as a sentence lists them: "a, b or c".
@@ -68,76 +65,13 @@ std::vector<std::string> OrderNames() {
     return names;
 }
 
-// The first line of the streets equal to name ignoring case, as a 0-based item of the dialog's list;
-// -1 when none.
-int StreetItem(const TDirectoryStore& store, const std::string& utf8Name) {
-    std::optional<std::string> name = EncodeTyped(utf8Name, TLetters::AsTyped);
-    if (!name)
-        return -1;
-    std::vector<int> items = StreetItems(store.Streets(), *name, TStreetMatch::Whole, TStreetItems::First);
-    return items.empty() ? -1 : items.front();
-}
-
-// "Unknown street: NAME", with the lines that contain it when there are a few.
-std::string UnknownStreetMessage(const TDirectoryStore& store, const std::string& utf8Name) {
-    std::string text = "Unknown street: " + QuotedInput(utf8Name);
-    std::optional<std::string> name = EncodeTyped(utf8Name, TLetters::AsTyped);
-    if (!name || name->empty())
-        return text;
-    std::vector<int> items = StreetItems(store.Streets(), *name, TStreetMatch::Inside, TStreetItems::All);
-    constexpr std::size_t kSuggested = 5;
-    for (std::size_t i = 0; i < items.size() && i < kSuggested; ++i)
-        text += (i == 0 ? "\nStreets that contain it: " : "; ") + Win1251ToUtf8(store.Streets()[items[i]]);
-    if (items.size() > kSuggested)
-        text += "; ...";
-    return text;
-}
-
-TDialogFields Fields(const TFindOptions& o, const TDirectoryStore& store) {
-    TDialogFields f;
-    f.PhoneText = "000000";
-    if (o.Phone) {
-        f.Kind = skPhone;
-        f.PhoneText.clear();
-        for (char c : *o.Phone)
-            if (c != '-')
-                f.PhoneText += c;
-    } else if (o.Name) {
-        f.Kind = skName;
-        f.Name = EncodeTyped(*o.Name, TLetters::Capitals);
-    } else {
-        f.Kind = skAddress;
-        if (o.StreetNumber)
-            f.StreetIndex = *o.StreetNumber - 1;
-        else if (o.Street)
-            f.StreetIndex = StreetItem(store, *o.Street);
-        f.House = EncodeTyped(o.House.value_or(""), TLetters::Capitals);
-        f.KvartText = o.Kvart.value_or("");
-    }
-    return f;
-}
-
 // An order read from an index file that does not hold one entry a record cannot be trusted: the
 // browser sorts by what it can read, but the command line says so, naming the file as opened.
 bool OrderReadable(const TDirectoryStore& store, const std::string& dir, TSearchKind kind) {
-    const TOrderTraits* order = OrderOf(kind);
-    if (!order || !order->IndexFile)
-        return true;
-    const char* name = order->IndexFile;
-    TFileHandle file(store.Set().OpenFile(name));
-    const int openError = file.IsOpen() ? 0 : errno;
-    const std::int64_t size = file.Size();
-    if (!file.IsOpen() || size < 0) {
-        Message(OpenErrorMessage(dir, name, openError));
-        return false;
-    }
-    const std::string finding = IndexSizeFinding(name, size, store.RecordCount());
-    if (!finding.empty()) {
-        // The finding names the file bare, as check reports it; here the user gave the folder.
-        Message(EscapedText(DataFilePath(dir, "")) + finding);
-        return false;
-    }
-    return true;
+    const std::string message = OrderUnreadableMessage(store, dir, kind);
+    if (!message.empty())
+        Message(message);
+    return message.empty();
 }
 
 int RunFind(const TFindOptions& o) {
@@ -154,20 +88,20 @@ int RunFind(const TFindOptions& o) {
         // An order read from an index file needs memory of its own.
         if (o.Order)
             store.SetOrder(*o.Order);
-        TDialogFields fields = Fields(o, store);
-        TSearchCriteria criteria = ReadCriteria(fields);
-        if (o.Street && !o.StreetNumber && fields.StreetIndex < 0) {
-            Message(UnknownStreetMessage(store, *o.Street));
+        const std::variant<TSearchCriteria, std::string> found = FindCriteria(o.Query, store);
+        if (const auto* message = std::get_if<std::string>(&found)) {
+            Message(*message);  // a phone or apartment that is not an integer, or an unknown street
             return 2;
         }
+        const TSearchCriteria& criteria = std::get<TSearchCriteria>(found);
         // A count needs no selection.
         if (o.Count)
             count = CountMatches(store, criteria, TSearchThreads::Several);
         else
             SearchDirectory(store, criteria, choice, TSearchThreads::Several);
     } catch (const Exception& e) {
-        // A phone or apartment that is not an integer, or no memory for the order or the result.
-        Message(ExceptionDisplayText(ShownConvertError(e.Message())));
+        // No memory for the order or the result.
+        Message(ExceptionDisplayText(e.Message()));
         return 2;
     }
 
@@ -182,7 +116,7 @@ int RunFind(const TFindOptions& o) {
     if (!written && OutputFailed("the list", errno))
         return 2;
     if (count == 0)
-        Message("Записей с такими данными не найдено");
+        Message(kNotFoundText);
     if (!loaded)
         return 2;
     return count == 0 ? 1 : 0;
@@ -212,16 +146,17 @@ void AddFindCommand(CLI::App& app, TRunCommand& run) {
         "--header", o.Header, "First a line of the column names (" + Listed(FormatNames(true), "and") + ")");
 
     CLI::Option_group* query = find->add_option_group("query", "What to look for: exactly one of these");
-    query->add_option("--phone", o.Phone, "Phone number, such as 12-34-56; 00-00-00 lists everything");
-    query->add_option("--name", o.Name, "Text inside the name or organisation (turned into capitals)");
+    query->add_option("--phone", o.Query.Phone, "Phone number, such as 12-34-56; 00-00-00 lists everything");
+    query->add_option("--name", o.Query.Name, "Text inside the name or organisation (turned into capitals)");
     CLI::Option* street =
-        query->add_option("--street", o.Street, "Street, a line of Address.dbs (letter case ignored)");
-    CLI::Option* number = query->add_option("--street-number", o.StreetNumber, "Street by its 1-based number")
-                              ->check(CLI::Range(INT_MIN + 1, INT_MAX));
+        query->add_option("--street", o.Query.Street, "Street, a line of Address.dbs (letter case ignored)");
+    CLI::Option* number =
+        query->add_option("--street-number", o.Query.StreetNumber, "Street by its 1-based number")
+            ->check(CLI::Range(INT_MIN + 1, INT_MAX));
     query->require_option(1);
 
-    CLI::Option* house = find->add_option("--house", o.House, "House, such as 33-А (with --street)");
-    CLI::Option* kvart = find->add_option("--kvart", o.Kvart, "Apartment (with --street)");
+    CLI::Option* house = find->add_option("--house", o.Query.House, "House, such as 33-А (with --street)");
+    CLI::Option* kvart = find->add_option("--kvart", o.Query.Kvart, "Apartment (with --street)");
     find->callback([options, order, format, &run, street, number, house, kvart, header, orderOption] {
         if ((*house || *kvart) && !*street && !*number)
             throw CLI::ValidationError("--house and --kvart", "need --street or --street-number");

@@ -9,9 +9,9 @@ set -euo pipefail
 
 group_packages() {
   case $1 in
-    # Compiling the browser and phonebook-cli.
+    # Compiling the browser, phonebook-cli and phonebook-web (libmicrohttpd: its HTTP).
     # libxcb1-dev: the window class the browser gives its windows on X11.
-    build) echo g++ make cmake pkg-config qt6-base-dev libxcb1-dev libcli11-dev libcsv-dev ;;
+    build) echo g++ make cmake pkg-config qt6-base-dev libxcb1-dev libcli11-dev libcsv-dev libmicrohttpd-dev ;;
     # Running the browser built here: Qt's X11 and Wayland platform plugins (qt6-base-dev brings
     # them today, a lighter build set may not), and the font the browser asks for in place of
     # "MS Sans Serif" (DejaVu Sans Condensed).
@@ -19,12 +19,14 @@ group_packages() {
     # The test suites: GoogleTest, a JSON parser to read find --format json back, and strace for
     # the check that the programs never write; for the browser read as a screen reader reads it, a
     # virtual X server with a window manager and key presses, a session bus and the accessibility
-    # bus, and Debian's AT-SPI bindings for Python.
+    # bus, and Debian's AT-SPI bindings for Python; for phonebook-web's pages, Chromium driven by
+    # Selenium, and nginx to run the configuration the README shows in front of it.
     # clang-format and shellcheck: the layout of the C++ and the shell scripts, checked first.
     test) echo libgtest-dev nlohmann-json3-dev strace xvfb xauth openbox xdotool x11-utils dbus dbus-x11 \
-      at-spi2-core python3 python3-pyatspi clang-format shellcheck ;;
-    # scripts/bench.sh: the tools the figures are set beside.
-    bench) echo ripgrep sqlite3 ;;
+      at-spi2-core python3 python3-pyatspi clang-format shellcheck chromium chromium-driver python3-selenium \
+      nginx-light ;;
+    # scripts/bench.sh and scripts/bench-web.sh: the tools the figures are set beside, and wrk.
+    bench) echo ripgrep sqlite3 wrk nginx-light curl ;;
     # The package check: the Debian package build (dpkg-buildpackage, debhelper; the other build
     # dependencies are debian/control's, which the build, run and test groups hold), lintian, the
     # desktop entry, AppStream and man page validators, the three shells whose completions are

@@ -10,6 +10,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build run test package
+# axe-core, the accessibility checker the browser tests of phonebook-web run in the page: npm's
+# (Node.js's own package of npm where the machine's Node.js has none).
+command -v npm >/dev/null || scripts/install-deps.sh npm
+npm install --prefix build-npm --no-audit --no-fund --no-save axe-core@4.14.1 >/dev/null
 
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 export QT_QPA_PLATFORM=offscreen

@@ -270,22 +270,39 @@ TBigArray<std::int32_t> CollectInOrder(std::span<const std::int32_t> order, cons
 
 }  // namespace
 
-void SearchDirectory(const TDirectoryStore& store, const TSearchCriteria& criteria, TChoice& choice,
-                     TSearchThreads threads) {
+namespace {
+
+// The search over an order: the file order when fileOrder, else table's, which may be the store's.
+void SearchOrder(const TDirectoryStore& store, bool fileOrder,
+                 const std::shared_ptr<const TBigArray<std::int32_t>>& table, const TSearchCriteria& criteria,
+                 TChoice& choice, TSearchThreads threads) {
     try {
         TMatchMap map(store.Records().size());
         const std::size_t matches = MatchAll(store, criteria, map, threads);
         // Every record matching means every position does: the order itself is the selection.
-        if (matches == store.Records().size() && store.IsFileOrder())
+        if (matches == store.Records().size() && fileOrder)
             choice.AssignFileOrder(store.RecordCount());  // front to back: no array
         else if (matches == store.Records().size())
-            choice.AssignOrder(store.OrderTable());
+            choice.AssignOrder(table);
         else
-            choice.Assign(store.IsFileOrder() ? CollectInFileOrder(map, matches)
-                                              : CollectInOrder(store.Order().Table(), map, matches, threads));
+            choice.Assign(fileOrder ? CollectInFileOrder(map, matches)
+                                    : CollectInOrder(table->Span(), map, matches, threads));
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     }
+}
+
+}  // namespace
+
+void SearchDirectory(const TDirectoryStore& store, const TSearchCriteria& criteria, TChoice& choice,
+                     TSearchThreads threads) {
+    SearchOrder(store, store.IsFileOrder(), store.OrderTable(), criteria, choice, threads);
+}
+
+void SearchDirectory(const TDirectoryStore& store,
+                     const std::shared_ptr<const TBigArray<std::int32_t>>& order,
+                     const TSearchCriteria& criteria, TChoice& choice, TSearchThreads threads) {
+    SearchOrder(store, order == nullptr, order, criteria, choice, threads);
 }
 
 std::int32_t CountMatches(const TDirectoryStore& store, const TSearchCriteria& criteria,

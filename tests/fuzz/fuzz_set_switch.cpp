@@ -60,7 +60,8 @@ TTree Snapshot(const fs::path& root) {
 // exist, so a reader's view can be compared byte for byte.
 TDirectoryImage Edition(std::string_view bytes) {
     TDirectoryImage image;
-    const std::size_t n = bytes.empty() ? 1 : 1 + static_cast<unsigned char>(bytes[0]) % 5;
+    const std::size_t n =
+        bytes.empty() ? 1 : 1 + static_cast<std::size_t>(static_cast<unsigned char>(bytes[0]) % 5);
     for (std::size_t i = 0; i < n; ++i) {
         const char c = i + 1 < bytes.size() ? bytes[i + 1] : 'A';
         const auto offset = static_cast<std::int32_t>(image.Names.size());

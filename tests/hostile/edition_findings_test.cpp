@@ -496,7 +496,11 @@ TEST(EditionFindings, OutputThatCannotBeWrittenAndTooFewDescriptorsAreSaid) {
     EXPECT_EQ(piped.Exit, 0);
     EXPECT_EQ(piped.Err, "");
 
-    // Too few descriptors to open the files: said as such.
+    // Too few descriptors to open the files: said as such. The sanitizers' runtime needs a pipe of
+    // its own to check a type, and with none left reports a fault that is not there.
+#ifdef PHONEBOOK_SANITIZED
+    GTEST_SKIP() << "the sanitizers' runtime cannot run without descriptors of its own";
+#endif
     const TRun r = RunProgram("/bin/sh", {"-c", "ulimit -n 5 && exec \"$0\" \"$@\"", PHONEBOOK_CLI, "find",
                                           "--dir", city.string(), "--count", "--phone", "0"});
     EXPECT_EQ(r.Exit, 2);

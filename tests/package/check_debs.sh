@@ -56,11 +56,12 @@ while read -r package needs; do
 done <<'DEPENDS'
 phonebook libc6 libqt6widgets6 qt6-qpa-plugins fonts-dejavu-extra phonebook-demo
 phonebook-cli libc6 libcsv3
+phonebook-web libc6 libmicrohttpd12 phonebook-demo
 DEPENDS
 
 step "the programs extracted from the .debs"
 root=$scratch/root
-for program in phonebook phonebook-cli; do
+for program in phonebook phonebook-cli phonebook-web; do
   if ldd "$root/usr/bin/$program" | grep -q 'not found'; then
     ldd "$root/usr/bin/$program"
     fail "$program misses a library"
@@ -82,4 +83,23 @@ echo "  the demo city: $count lines"
 "$cli" find --dir "$demo" --name ИВАНОВ >"$scratch/found.tsv" || fail "find --name on the extracted demo city"
 head -n 3 "$scratch/found.tsv" | sed 's/^/  /'
 "$cli" check "$demo" >/dev/null || fail "check on the extracted demo city"
+
+step "phonebook-web and its unit"
+web_version=$("$root/usr/bin/phonebook-web" --version)
+[ "$web_version" = "phonebook-web $version" ] || fail "phonebook-web --version says $web_version"
+unit=$root/lib/systemd/system/phonebook-web.service
+grep -qxF "DynamicUser=yes" "$unit" || fail "the unit runs with no dynamic user"
+grep -qxF "EnvironmentFile=-/etc/default/phonebook-web" "$unit" || fail "the unit does not read /etc/default/phonebook-web"
+grep -qxF "PHONEBOOK_WEB_DIR=/usr/share/phonebook/demo" "$root/etc/default/phonebook-web" ||
+  fail "/etc/default/phonebook-web does not serve the demo city"
+if command -v systemd-analyze >/dev/null; then
+  # The unit as installed, its program and folder those of the extracted package.
+  exposure=$(systemd-analyze security --offline=yes --root="$root" "$unit" 2>&1 |
+    sed -n 's/.*Overall exposure level for [^:]*: \([0-9.]*\).*/\1/p')
+  echo "  systemd-analyze security: $exposure"
+  [ -n "$exposure" ] || fail "systemd-analyze security gave no exposure level"
+  awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' || fail "the unit's exposure $exposure is above 2.0"
+else
+  echo "  systemd-analyze is not installed: the unit's exposure is not rated"
+fi
 echo "OK"

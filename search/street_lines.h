@@ -1,0 +1,16 @@
+#pragma once
+// Street lines compared as the search dialog's street box compares them: letter case ignored
+// (FoldCase), one Windows-1251 character to one.
+
+#include "directory/string_list.h"
+
+#include <string_view>
+#include <vector>
+
+// Whether a street line must equal the name or only hold it, ignoring case (FoldCase).
+enum class TStreetMatch { Whole, Inside };
+// Whether every street line that matches is wanted, or only the first.
+enum class TStreetItems { All, First };
+// The street lines that match name; numbers of the dialog's list, 0-based.
+std::vector<int> StreetItems(const TStringList& streets, std::string_view name, TStreetMatch match,
+                             TStreetItems items);

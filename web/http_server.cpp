@@ -1,0 +1,395 @@
+#include "web/http_server.h"
+
+#include "output/quoted_input.h"
+#include "web/routes.h"
+
+#include <microhttpd.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace {
+
+// The memory of a connection's request: its request line and headers must fit, with the room
+// libmicrohttpd keeps for its own.
+constexpr std::size_t kConnectionMemory = 32 * 1024;
+// The most parameters a request may carry: find takes eight.
+constexpr std::size_t kMostParams = 32;
+constexpr std::size_t kStreamBlock = 64 * 1024;
+constexpr std::size_t kLoggedPath = 120;
+
+// What the log keeps of a request until it ends; never its query.
+struct TRequestLog {
+    std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+    std::string Method;
+    std::string Path;
+    unsigned Status = 0;
+};
+
+struct TParamsSink {
+    TParams Params;
+    bool TooMany = false;
+};
+
+MHD_Result AddParam(void* cls, MHD_ValueKind, const char* key, std::size_t keySize, const char* value,
+                    std::size_t valueSize) {
+    auto* sink = static_cast<TParamsSink*>(cls);
+    if (sink->Params.size() >= kMostParams) {
+        sink->TooMany = true;
+        return MHD_NO;
+    }
+    sink->Params.emplace_back(std::string(key, keySize),
+                              value ? std::string(value, valueSize) : std::string());
+    return MHD_YES;
+}
+
+void AddSafetyHeaders(MHD_Response* response) {
+    MHD_add_response_header(response, "Content-Security-Policy", "default-src 'self'");
+    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    MHD_add_response_header(response, "X-Frame-Options", "DENY");
+    MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
+}
+
+ssize_t ReadStream(void* cls, std::uint64_t, char* buf, std::size_t max) {
+    const std::size_t n = static_cast<TBodyStream*>(cls)->Read(buf, max);
+    return n == 0 ? MHD_CONTENT_READER_END_OF_STREAM : static_cast<ssize_t>(n);
+}
+
+void FreeStream(void* cls) { delete static_cast<TBodyStream*>(cls); }
+
+MHD_Result Queue(MHD_Connection* connection, TRequestLog* log, TResponse&& r) {
+    MHD_Response* response = nullptr;
+    if (r.Stream) {
+        TBodyStream* stream = r.Stream.release();
+        response =
+            MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kStreamBlock, ReadStream, stream, FreeStream);
+        if (!response)
+            delete stream;
+    } else {
+        response = MHD_create_response_from_buffer(r.Body.size(), r.Body.data(), MHD_RESPMEM_MUST_COPY);
+    }
+    if (!response)
+        return MHD_NO;
+    AddSafetyHeaders(response);
+    if (!r.ContentType.empty())
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, r.ContentType.c_str());
+    for (const auto& [name, value] : r.Headers)
+        MHD_add_response_header(response, name.c_str(), value.c_str());
+    log->Status = static_cast<unsigned>(r.Status);
+    const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(r.Status), response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+TResponse PlainResponse(int status, std::string text) {
+    TResponse r;
+    r.Status = status;
+    r.ContentType = "text/plain; charset=utf-8";
+    r.Body = std::move(text) + "\n";
+    return r;
+}
+
+// The time of the log, made once a second on each thread.
+std::string Now() {
+    thread_local std::time_t made = -1;
+    thread_local char text[32];
+    const std::time_t t = std::time(nullptr);
+    if (t != made) {
+        std::tm tm{};
+        ::gmtime_r(&t, &tm);
+        std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+        made = t;
+    }
+    return text;
+}
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The peer of a socket, to tell it from another that came to have its number.
+std::string PeerOf(int fd) {
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+        return {};
+    return std::string(reinterpret_cast<const char*>(&peer), length);
+}
+
+}  // namespace
+
+// Each connection from its start: when it last became ready for a request, and whether one is
+// being answered. A thread looks at them every half second and shuts the socket of one past its
+// deadline, which libmicrohttpd then closes as a connection its client left.
+class TWebServer::TConnections {
+public:
+    struct TConnection {
+        int Fd = -1;
+        std::string Peer;
+        std::atomic<std::int64_t> Ready{0};
+        std::atomic<bool> Answering{false};
+    };
+
+    explicit TConnections(unsigned seconds) : deadline_(std::int64_t{seconds} * 1'000'000'000) {
+        watcher_ = std::thread([this] { Watch(); });
+    }
+    ~TConnections() {
+        {
+            std::lock_guard lock(lock_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        watcher_.join();
+    }
+
+    TConnection* Started(int fd) {
+        auto c = std::make_unique<TConnection>();
+        c->Fd = fd;
+        c->Peer = PeerOf(fd);
+        c->Ready = NowNs();
+        std::lock_guard lock(lock_);
+        return all_.emplace(c.get(), std::move(c)).first->first;
+    }
+    void Closed(TConnection* c) {
+        std::lock_guard lock(lock_);
+        all_.erase(c);
+    }
+
+private:
+    void Watch() {
+        std::unique_lock lock(lock_);
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(500), [this] { return stop_; })) {
+            const std::int64_t now = NowNs();
+            for (const auto& [c, owned] : all_)
+                if (!c->Answering && now - c->Ready > deadline_ && PeerOf(c->Fd) == c->Peer) {
+                    ::shutdown(c->Fd, SHUT_RDWR);
+                    c->Ready = now;  // once is enough
+                }
+        }
+    }
+
+    const std::int64_t deadline_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::unordered_map<TConnection*, std::unique_ptr<TConnection>> all_;
+    std::thread watcher_;
+};
+
+struct TWebServer::TImpl {
+    static TConnections::TConnection* ConnectionOf(MHD_Connection* connection) {
+        const MHD_ConnectionInfo* info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        return info ? static_cast<TConnections::TConnection*>(info->socket_context) : nullptr;
+    }
+
+    static void Notify(void* cls, MHD_Connection* connection, void** socketContext,
+                       MHD_ConnectionNotificationCode code) {
+        auto* server = static_cast<TWebServer*>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            const MHD_ConnectionInfo* info =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            *socketContext = info ? server->connections_->Started(info->connect_fd) : nullptr;
+        } else if (*socketContext) {
+            server->connections_->Closed(static_cast<TConnections::TConnection*>(*socketContext));
+            *socketContext = nullptr;
+        }
+    }
+
+    static MHD_Result Access(void* cls, MHD_Connection* connection, const char* url, const char* method,
+                             const char*, const char*, std::size_t* uploadSize, void** context) {
+        auto* server = static_cast<TWebServer*>(cls);
+        auto* log = static_cast<TRequestLog*>(*context);
+        const std::string_view m(method);
+        const bool readOnly = m == MHD_HTTP_METHOD_GET || m == MHD_HTTP_METHOD_HEAD;
+        if (!log) {
+            if (TConnections::TConnection* c = ConnectionOf(connection))
+                c->Answering = true;
+            log = new TRequestLog;
+            log->Method = QuotedInput(method, 16);
+            log->Path = QuotedInput(url, kLoggedPath);
+            *context = log;
+            // An answer queued before the request is read whole closes its connection: a GET is
+            // answered at the next call, once its end has come, and the connection stays open.
+            if (readOnly)
+                return MHD_YES;
+        } else if (log->Status != 0 || *uploadSize != 0) {
+            *uploadSize = 0;  // a body is not read
+            return MHD_YES;
+        }
+        if (!readOnly) {
+            TResponse r = PlainResponse(405, "Only GET and HEAD: this directory is read-only");
+            r.Headers.emplace_back("Allow", "GET, HEAD");
+            return Queue(connection, log, std::move(r));
+        }
+        TParamsSink sink;
+        MHD_get_connection_values_n(connection, MHD_GET_ARGUMENT_KIND, AddParam, &sink);
+        if (sink.TooMany)
+            return Queue(connection, log, PlainResponse(400, "Too many parameters"));
+        TRequest request{std::string(m), url, std::move(sink.Params)};
+        try {
+            return Queue(connection, log, Answer(server->editions_, request));
+        } catch (const std::bad_alloc&) {
+            return Queue(connection, log, PlainResponse(503, "Out of memory"));
+        }
+    }
+
+    static void Completed(void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode) {
+        auto* server = static_cast<TWebServer*>(cls);
+        if (TConnections::TConnection* c = ConnectionOf(connection)) {
+            c->Ready = NowNs();
+            c->Answering = false;
+        }
+        auto* log = static_cast<TRequestLog*>(*context);
+        if (!log)
+            return;
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - log->Start).count();
+        char duration[32];
+        std::snprintf(duration, sizeof duration, "%.3fms", ms);
+        server->log_(Now() + " " + log->Method + " " + log->Path + " " + std::to_string(log->Status) + " " +
+                     duration);
+        delete log;
+        *context = nullptr;
+    }
+
+    // libmicrohttpd's own reports say what went wrong without what was asked: only their format
+    // is written, never the request's text it would fill in.
+    static void Report(void* cls, const char* format, va_list) {
+        auto* server = static_cast<TWebServer*>(cls);
+        std::string text;
+        for (const char* c = format; *c; ++c) {
+            if (*c != '%') {
+                text += *c;
+                continue;
+            }
+            while (c[1] && !std::isalpha(static_cast<unsigned char>(c[1])))
+                ++c;
+            while (c[1] && std::strchr("hlzjt", c[1]))
+                ++c;
+            if (c[1])
+                ++c;
+            text += '?';
+        }
+        while (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        server->log_("http: " + TerminalSafe(text));
+    }
+};
+
+bool ParseListen(const std::string& text, TServerOptions& options) {
+    std::string host;
+    std::string_view port;
+    if (!text.empty() && text[0] == '[') {
+        const std::size_t close = text.find("]:");
+        if (close == std::string::npos)
+            return false;
+        host = text.substr(1, close - 1);
+        port = std::string_view(text).substr(close + 2);
+    } else {
+        const std::size_t colon = text.rfind(':');
+        if (colon == std::string::npos || text.find(':') != colon)
+            return false;
+        host = text.substr(0, colon);
+        port = std::string_view(text).substr(colon + 1);
+    }
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (host.empty() || port.empty() || error != std::errc() || end != port.data() + port.size() ||
+        value > 65535)
+        return false;
+    in6_addr v6{};
+    in_addr v4{};
+    if (::inet_pton(AF_INET, host.c_str(), &v4) != 1 && ::inet_pton(AF_INET6, host.c_str(), &v6) != 1)
+        return false;
+    options.Host = host;
+    options.Port = static_cast<std::uint16_t>(value);
+    return true;
+}
+
+TWebServer::TWebServer(TEditions& editions, TServerOptions options,
+                       std::function<void(const std::string&)> log)
+    : editions_(editions), options_(std::move(options)), log_(std::move(log)) {}
+
+TWebServer::~TWebServer() { Stop(); }
+
+bool TWebServer::Start(std::string& error) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV | AI_PASSIVE;
+    addrinfo* found = nullptr;
+    const std::string where =
+        (options_.Host.find(':') != std::string::npos ? "[" + options_.Host + "]" : options_.Host) + ":" +
+        std::to_string(options_.Port);
+    if (::getaddrinfo(options_.Host.c_str(), std::to_string(options_.Port).c_str(), &hints, &found) != 0 ||
+        !found) {
+        error = "Cannot listen on " + where + ": not an address of this machine";
+        return false;
+    }
+    socket_ = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    if (socket_ < 0 || ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        ::bind(socket_, found->ai_addr, found->ai_addrlen) != 0 || ::listen(socket_, 1024) != 0) {
+        error = "Cannot listen on " + where + ": " + std::strerror(errno);
+        ::freeaddrinfo(found);
+        if (socket_ >= 0)
+            ::close(socket_);
+        socket_ = -1;
+        return false;
+    }
+    ::freeaddrinfo(found);
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&bound), &length);
+    port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                              : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+
+    connections_ = std::make_unique<TConnections>(options_.RequestSeconds);
+    const unsigned threads =
+        options_.Threads ? options_.Threads : std::max(1u, std::thread::hardware_concurrency());
+    daemon_ = MHD_start_daemon(
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG, 0, nullptr, nullptr, &TImpl::Access, this,
+        MHD_OPTION_EXTERNAL_LOGGER, &TImpl::Report, this, MHD_OPTION_LISTEN_SOCKET, socket_,
+        MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_LIMIT, options_.MaxConnections,
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.ConnectionsPerAddress, MHD_OPTION_CONNECTION_TIMEOUT,
+        options_.TimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
+        MHD_OPTION_NOTIFY_COMPLETED, &TImpl::Completed, this, MHD_OPTION_NOTIFY_CONNECTION, &TImpl::Notify,
+        this, MHD_OPTION_END);
+    if (!daemon_) {
+        error = "Cannot serve on " + where + ": the HTTP server did not start";
+        ::close(socket_);
+        socket_ = -1;
+        return false;
+    }
+    socket_ = -1;  // the daemon's now: it closes it when it stops
+    return true;
+}
+
+void TWebServer::Stop() {
+    if (daemon_) {
+        MHD_stop_daemon(daemon_);
+        daemon_ = nullptr;
+    }
+    connections_.reset();
+    if (socket_ >= 0) {
+        ::close(socket_);
+        socket_ = -1;
+    }
+}
