@@ -36,7 +36,7 @@ std::string AbsentColumns(const TCsvHeader& header) {
     for (int c = 0; c < kColumnCount; ++c)
         if (!kBecomes[c].empty() && header.Columns[static_cast<std::size_t>(c)] == kNoColumn &&
             (header.Address == kNoColumn || c == 5))  // the address gives the house and the apartment
-            said += (said.empty() ? "no " : "; no ") + std::string(kColumnNames[c]) +
+            said += (said.empty() ? "no " : "; no ") + std::string(kColumns[c].Key) +
                     " column: " + std::string(kBecomes[c]);
     return said;
 }

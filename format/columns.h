@@ -46,11 +46,6 @@ static_assert(
     }(),
     "kColumns lists the columns in the order of a row");
 
-// The keys in the order of a row.
-inline constexpr std::string_view kColumnNames[kColumnCount] = {
-    kColumns[0].Key, kColumns[1].Key, kColumns[2].Key, kColumns[3].Key, kColumns[4].Key, kColumns[5].Key,
-};
-
 // The header line of the keys, without its line end.
 inline std::string HeaderLine(char separator = ',') {
     std::string line;

@@ -19,70 +19,64 @@
 
 namespace {
 
-// A column's names besides its English one in kColumnNames: the grid's title first, then what
-// spreadsheets, 1C and address books commonly head it with, full and short. Compared as
-// FoldedColumnTitle folds a header's field, so letter case, Ё and runs of blanks need no rows of
-// their own; no two columns' titles may fold alike. README and phonebook-cli(1) list this table.
+// A column's names besides its key and its grid title (kColumns): what spreadsheets, 1C and
+// address books commonly head it with, full and short. Compared as FoldedColumnTitle folds a
+// header's field, so letter case, Ё and runs of blanks need no rows of their own; no two columns'
+// titles may fold alike. README and phonebook-cli(1) list this table.
 struct TColumnTitle {
-    int Column;
+    TColumn Column;
     std::string_view Title;
 };
 constexpr TColumnTitle kColumnTitles[] = {
-    {0, "№ телефона"},
-    {0, "телефон"},
-    {0, "номер телефона"},
-    {0, "тел."},
-    {0, "тел"},
-    {0, "№ тел."},
-    {0, "телефоны"},
-    {0, "номер"},
-    {0, "telephone"},
-    {0, "phone number"},
-    {0, "tel"},
-    {0, "tel."},
-    {1, "Имя, организация"},
-    {1, "имя"},
-    {1, "ФИО"},
-    {1, "Ф.И.О."},
-    {1, "фамилия"},
-    {1, "фамилия, имя, отчество"},
-    {1, "фамилия имя отчество"},
-    {1, "абонент"},
-    {1, "организация"},
-    {1, "наименование"},
-    {1, "название"},
-    {1, "full name"},
-    {1, "organization"},
-    {1, "company"},
-    {2, "Улица"},
-    {2, "ул."},
-    {2, "ул"},
-    {2, "street name"},
-    {3, "Дом"},
-    {3, "д."},
-    {3, "д"},
-    {3, "№ дома"},
-    {3, "номер дома"},
-    {3, "house number"},
-    {3, "building"},
-    {4, "Кварт"},
-    {4, "кварт."},
-    {4, "квартира"},
-    {4, "кв."},
-    {4, "кв"},
-    {4, "№ кв."},
-    {4, "№ квартиры"},
-    {4, "номер квартиры"},
-    {4, "apartment"},
-    {4, "apt"},
-    {4, "apt."},
-    {4, "flat"},
-    {5, "Индекс"},
-    {5, "почтовый индекс"},
-    {5, "postcode"},
-    {5, "postal code"},
-    {5, "zip"},
-    {5, "zip code"},
+    {TColumn::Phone, "телефон"},
+    {TColumn::Phone, "номер телефона"},
+    {TColumn::Phone, "тел."},
+    {TColumn::Phone, "тел"},
+    {TColumn::Phone, "№ тел."},
+    {TColumn::Phone, "телефоны"},
+    {TColumn::Phone, "номер"},
+    {TColumn::Phone, "telephone"},
+    {TColumn::Phone, "phone number"},
+    {TColumn::Phone, "tel"},
+    {TColumn::Phone, "tel."},
+    {TColumn::Name, "имя"},
+    {TColumn::Name, "ФИО"},
+    {TColumn::Name, "Ф.И.О."},
+    {TColumn::Name, "фамилия"},
+    {TColumn::Name, "фамилия, имя, отчество"},
+    {TColumn::Name, "фамилия имя отчество"},
+    {TColumn::Name, "абонент"},
+    {TColumn::Name, "организация"},
+    {TColumn::Name, "наименование"},
+    {TColumn::Name, "название"},
+    {TColumn::Name, "full name"},
+    {TColumn::Name, "organization"},
+    {TColumn::Name, "company"},
+    {TColumn::Street, "ул."},
+    {TColumn::Street, "ул"},
+    {TColumn::Street, "street name"},
+    {TColumn::House, "д."},
+    {TColumn::House, "д"},
+    {TColumn::House, "№ дома"},
+    {TColumn::House, "номер дома"},
+    {TColumn::House, "house number"},
+    {TColumn::House, "building"},
+    {TColumn::Kvart, "кварт."},
+    {TColumn::Kvart, "квартира"},
+    {TColumn::Kvart, "кв."},
+    {TColumn::Kvart, "кв"},
+    {TColumn::Kvart, "№ кв."},
+    {TColumn::Kvart, "№ квартиры"},
+    {TColumn::Kvart, "номер квартиры"},
+    {TColumn::Kvart, "apartment"},
+    {TColumn::Kvart, "apt"},
+    {TColumn::Kvart, "apt."},
+    {TColumn::Kvart, "flat"},
+    {TColumn::Index, "почтовый индекс"},
+    {TColumn::Index, "postcode"},
+    {TColumn::Index, "postal code"},
+    {TColumn::Index, "zip"},
+    {TColumn::Index, "zip code"},
 };
 
 // The titles of one field that holds the whole address, read when no street column is given.
@@ -165,7 +159,7 @@ constexpr char kDelimiters[] = {',', ';', '\t'};
 // The lines among which the header is looked for when the first one is none.
 constexpr std::size_t kHeaderSearchLines = 10;
 
-// The columns of kColumnNames a record cannot be stored without: the phone, the name, the street.
+// The columns of kColumns a record cannot be stored without: the phone, the name, the street.
 constexpr int kRequiredColumns = 3;
 
 // The delimiter that splits the header line into the most known names, then into the most fields;
@@ -458,8 +452,7 @@ public:
         held_.append(text);
         heldLineFeeds_ += std::count(text.begin(), text.end(), '\n');
         heldReturns_ += std::count(text.begin(), text.end(), '\r');
-        const std::int64_t wanted = std::max<std::int64_t>(kHeaderSearchLines, options_.HeaderLine) + 1;
-        if (heldLineFeeds_ < wanted && heldReturns_ < wanted)
+        if (heldLineFeeds_ < LineEndsHeld() && heldReturns_ < LineEndsHeld())
             return;
         Start();
     }
@@ -592,8 +585,17 @@ private:
     void Start() {
         started_ = true;
         std::string held = std::move(held_);
-        // Line ends of CR alone (an old Mac's, some exports'): each CR is a line's end.
-        crOnly_ = heldLineFeeds_ == 0 && heldReturns_ > 0;
+        // Line ends of CR alone (an old Mac's, some exports'): each CR is a line's end. Judged by the
+        // first line ends only, which the held text holds however the text was cut into pieces.
+        std::int64_t ends = 0;
+        for (std::size_t at = held.find_first_of("\r\n"); at != std::string::npos && ends < LineEndsHeld();
+             at = held.find_first_of("\r\n", at + 1), ++ends)
+            if (held[at] == '\n') {
+                crOnly_ = false;
+                break;
+            } else {
+                crOnly_ = true;
+            }
         if (crOnly_)
             std::replace(held.begin(), held.end(), '\r', '\n');
         std::string_view text = held;
@@ -604,6 +606,11 @@ private:
         plainLines_ = delimiter_ != '"' && delimiter_ != '\r' && delimiter_ != '\n';
         Restart();
         FeedLines(text);
+    }
+
+    // The line ends held before the reading starts: enough for the lines the header is looked for in.
+    std::int64_t LineEndsHeld() const {
+        return std::max<std::int64_t>(kHeaderSearchLines, options_.HeaderLine) + 1;
     }
 
     // The header is the line asked for, else the first line, else the first of the first lines that
@@ -716,7 +723,7 @@ private:
                      "the columns \"" +
                          QuotedInput(fields[static_cast<std::size_t>(columns[static_cast<std::size_t>(c)])]) +
                          "\" and \"" + QuotedInput(fields[i]) + "\" both head the " +
-                         std::string(kColumnNames[c]) + " column; keep one of them");
+                         std::string(kColumns[c].Key) + " column; keep one of them");
                 headerRefused_ = true;
             } else {
                 columns[static_cast<std::size_t>(c)] = static_cast<int>(i);
@@ -736,9 +743,9 @@ private:
             out_.Header.Address == kNoColumn) {
             Fail(line, TCsvReason::Header,
                  "the header line names no column: head them " + HeaderLine() +
-                     " (phone, name and street at least), or \"" + std::string(ColumnTitles(0)[1]) +
-                     "\", \"" + std::string(ColumnTitles(1)[1]) + "\", \"" + std::string(ColumnTitles(2)[1]) +
-                     "\"..." + hint);
+                     " (phone, name and street at least), or \"" + std::string(Traits(TColumn::Phone).Title) +
+                     "\", \"" + std::string(Traits(TColumn::Name).Title) + "\", \"" +
+                     std::string(Traits(TColumn::Street).Title) + "\"..." + hint);
             headerRefused_ = true;
             return;
         }
@@ -753,7 +760,7 @@ private:
                 continue;
             const std::vector<std::string_view> titles = ColumnTitles(c);
             Fail(line, TCsvReason::Header,
-                 "the header line names no " + std::string(kColumnNames[c]) + " column: head it " +
+                 "the header line names no " + std::string(kColumns[c].Key) + " column: head it " +
                      std::string(titles[0]) + " or \"" + std::string(titles[1]) + "\" (or \"" +
                      std::string(titles[2]) + "\"...)");
             headerRefused_ = true;
@@ -992,9 +999,11 @@ std::string DelimiterName(char delimiter) {
 }
 
 std::vector<std::string_view> ColumnTitles(int column) {
-    std::vector<std::string_view> titles{kColumnNames[column]};
+    if (column < 0 || column >= kColumnCount)
+        return {};
+    std::vector<std::string_view> titles{kColumns[column].Key, kColumns[column].Title};
     for (const TColumnTitle& t : kColumnTitles)
-        if (t.Column == column)
+        if (ColumnIndex(t.Column) == column)
             titles.push_back(t.Title);
     return titles;
 }

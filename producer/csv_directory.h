@@ -7,7 +7,7 @@
 // The text: an optional UTF-8 byte-order mark, a header line that names the columns, then one entry
 // per record, RFC 4180 quoting (a quoted field may hold the delimiter, doubled quotes and line
 // breaks). Blank lines are skipped. The header names the columns in any order, by the English names
-// of kColumnNames or by a Russian title (the grid's "№ телефона", "Имя, организация", ... and the
+// of kColumns or by a Russian title (the grid's "№ телефона", "Имя, организация", ... and the
 // variants a spreadsheet gives), letter case and blanks around a name ignored; the phone, the name
 // and the street must be there, a missing house is empty and a missing apartment or index 0, and a
 // column of no known name is ignored. Every record has as many fields as the header. Phones are
@@ -62,7 +62,7 @@ enum class TCsvReason : std::uint8_t {
 struct TCsvError {
     std::int64_t Line = 0;   // 1-based
     std::string Message;     // UTF-8, without the line number; a field it quotes is shown by QuotedInput
-    int Column = kNoColumn;  // of kColumnNames, kNoColumn for the line as a whole
+    int Column = kNoColumn;  // of kColumns, kNoColumn for the line as a whole
     TCsvReason Reason = TCsvReason::Header;
     std::string Example;  // the field at fault as QuotedInput shows it, empty for the line as a whole
 };
@@ -78,7 +78,7 @@ struct TCsvOptions {
 };
 
 // What the header line told, for build to report: the fields' positions of the six columns of
-// kColumnNames (kNoColumn where absent), the header's fields that name none (as written), and the
+// kColumns (kNoColumn where absent), the header's fields that name none (as written), and the
 // delimiter the text was read with.
 struct TCsvHeader {
     std::array<int, kColumnCount> Columns{kNoColumn, kNoColumn, kNoColumn, kNoColumn, kNoColumn, kNoColumn};
@@ -148,8 +148,8 @@ private:
 
 TCsvDirectory ParseDirectoryCsv(std::string_view utf8Text, TCsvOptions options = {});
 
-// The names the header line may give a column (kColumnNames' index), the English one first, in
-// the order README and phonebook-cli(1) list them.
+// The names the header line may give a column (by its index in kColumns): its key, its grid title,
+// then the other titles, in the order README and phonebook-cli(1) list them.
 std::vector<std::string_view> ColumnTitles(int column);
 
 // A header's field as it is compared with the titles: blanks around it dropped, runs of blanks

@@ -6,17 +6,21 @@
 #include <microhttpd.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -113,9 +117,101 @@ std::string Now() {
     return text;
 }
 
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The peer of a socket, to tell it from another that came to have its number.
+std::string PeerOf(int fd) {
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+        return {};
+    return std::string(reinterpret_cast<const char*>(&peer), length);
+}
+
 }  // namespace
 
+// Each connection from its start: when it last became ready for a request, and whether one is
+// being answered. A thread looks at them every half second and shuts the socket of one past its
+// deadline, which libmicrohttpd then closes as a connection its client left.
+class TWebServer::TConnections {
+public:
+    struct TConnection {
+        int Fd = -1;
+        std::string Peer;
+        std::atomic<std::int64_t> Ready{0};
+        std::atomic<bool> Answering{false};
+    };
+
+    explicit TConnections(unsigned seconds) : deadline_(std::int64_t{seconds} * 1'000'000'000) {
+        watcher_ = std::thread([this] { Watch(); });
+    }
+    ~TConnections() {
+        {
+            std::lock_guard lock(lock_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        watcher_.join();
+    }
+
+    TConnection* Started(int fd) {
+        auto c = std::make_unique<TConnection>();
+        c->Fd = fd;
+        c->Peer = PeerOf(fd);
+        c->Ready = NowNs();
+        std::lock_guard lock(lock_);
+        return all_.emplace(c.get(), std::move(c)).first->first;
+    }
+    void Closed(TConnection* c) {
+        std::lock_guard lock(lock_);
+        all_.erase(c);
+    }
+
+private:
+    void Watch() {
+        std::unique_lock lock(lock_);
+        while (!wake_.wait_for(lock, std::chrono::milliseconds(500), [this] { return stop_; })) {
+            const std::int64_t now = NowNs();
+            for (const auto& [c, owned] : all_)
+                if (!c->Answering && now - c->Ready > deadline_ && PeerOf(c->Fd) == c->Peer) {
+                    ::shutdown(c->Fd, SHUT_RDWR);
+                    c->Ready = now;  // once is enough
+                }
+        }
+    }
+
+    const std::int64_t deadline_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::unordered_map<TConnection*, std::unique_ptr<TConnection>> all_;
+    std::thread watcher_;
+};
+
 struct TWebServer::TImpl {
+    static TConnections::TConnection* ConnectionOf(MHD_Connection* connection) {
+        const MHD_ConnectionInfo* info =
+            MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        return info ? static_cast<TConnections::TConnection*>(info->socket_context) : nullptr;
+    }
+
+    static void Notify(void* cls, MHD_Connection* connection, void** socketContext,
+                       MHD_ConnectionNotificationCode code) {
+        auto* server = static_cast<TWebServer*>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            const MHD_ConnectionInfo* info =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            *socketContext = info ? server->connections_->Started(info->connect_fd) : nullptr;
+        } else if (*socketContext) {
+            server->connections_->Closed(static_cast<TConnections::TConnection*>(*socketContext));
+            *socketContext = nullptr;
+        }
+    }
+
     static MHD_Result Access(void* cls, MHD_Connection* connection, const char* url, const char* method,
                              const char*, const char*, std::size_t* uploadSize, void** context) {
         auto* server = static_cast<TWebServer*>(cls);
@@ -123,6 +219,8 @@ struct TWebServer::TImpl {
         const std::string_view m(method);
         const bool readOnly = m == MHD_HTTP_METHOD_GET || m == MHD_HTTP_METHOD_HEAD;
         if (!log) {
+            if (TConnections::TConnection* c = ConnectionOf(connection))
+                c->Answering = true;
             log = new TRequestLog;
             log->Method = QuotedInput(method, 16);
             log->Path = QuotedInput(url, kLoggedPath);
@@ -152,8 +250,12 @@ struct TWebServer::TImpl {
         }
     }
 
-    static void Completed(void* cls, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+    static void Completed(void* cls, MHD_Connection* connection, void** context, MHD_RequestTerminationCode) {
         auto* server = static_cast<TWebServer*>(cls);
+        if (TConnections::TConnection* c = ConnectionOf(connection)) {
+            c->Ready = NowNs();
+            c->Answering = false;
+        }
         auto* log = static_cast<TRequestLog*>(*context);
         if (!log)
             return;
@@ -259,6 +361,7 @@ bool TWebServer::Start(std::string& error) {
     port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                               : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
 
+    connections_ = std::make_unique<TConnections>(options_.RequestSeconds);
     const unsigned threads =
         options_.Threads ? options_.Threads : std::max(1u, std::thread::hardware_concurrency());
     daemon_ = MHD_start_daemon(
@@ -267,7 +370,8 @@ bool TWebServer::Start(std::string& error) {
         MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_LIMIT, options_.MaxConnections,
         MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.ConnectionsPerAddress, MHD_OPTION_CONNECTION_TIMEOUT,
         options_.TimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
-        MHD_OPTION_NOTIFY_COMPLETED, &TImpl::Completed, this, MHD_OPTION_END);
+        MHD_OPTION_NOTIFY_COMPLETED, &TImpl::Completed, this, MHD_OPTION_NOTIFY_CONNECTION, &TImpl::Notify,
+        this, MHD_OPTION_END);
     if (!daemon_) {
         error = "Cannot serve on " + where + ": the HTTP server did not start";
         ::close(socket_);
@@ -283,6 +387,7 @@ void TWebServer::Stop() {
         MHD_stop_daemon(daemon_);
         daemon_ = nullptr;
     }
+    connections_.reset();
     if (socket_ >= 0) {
         ::close(socket_);
         socket_ = -1;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 struct TServerOptions {
@@ -18,6 +19,9 @@ struct TServerOptions {
     unsigned MaxConnections = 2048;
     unsigned ConnectionsPerAddress = 0;  // 0: no bound of its own (behind a proxy all come from one)
     unsigned TimeoutSeconds = 30;        // of silence, on a connection
+    // From a connection's start or its last answer to the end of its next request's headers: a
+    // client that sends them a byte at a time is silent never, and is cut off at this.
+    unsigned RequestSeconds = 30;
 };
 
 // "HOST:PORT" into options; false when it is not one.
@@ -37,12 +41,15 @@ public:
 
     // The server's own part of a request; public for libmicrohttpd's callbacks.
     struct TImpl;
+    class TConnections;
 
 private:
     TEditions& editions_;
     TServerOptions options_;
     std::function<void(const std::string&)> log_;
     struct MHD_Daemon* daemon_ = nullptr;
+    // The connections waiting for a request, watched for their deadline.
+    std::unique_ptr<TConnections> connections_;
     int socket_ = -1;
     std::uint16_t port_ = 0;
 };

@@ -52,6 +52,10 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 1 << 20));
     app.add_option("--timeout", options.TimeoutSeconds, "Seconds a connection may stay silent (default: 30)")
         ->check(CLI::Range(1, 3600));
+    app.add_option("--request-timeout", options.RequestSeconds,
+                   "Seconds a client has to send a request's headers whole, from its connection or its last "
+                   "answer (default: 30)")
+        ->check(CLI::Range(1, 3600));
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

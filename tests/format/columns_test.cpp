@@ -16,7 +16,7 @@ TEST(Columns, KeysAndTitlesTellTheColumnsApartAndHeadTheLine) {
         EXPECT_TRUE(keys.insert(column.Key).second) << column.Key;
         EXPECT_TRUE(titles.insert(column.Title).second) << column.Title;
         EXPECT_EQ(&Traits(column.Column), &column);
-        EXPECT_EQ(kColumnNames[ColumnIndex(column.Column)], column.Key);
+        EXPECT_EQ(&kColumns[ColumnIndex(column.Column)], &column);
         line += (line.empty() ? "" : ";") + std::string(column.Key);
     }
     EXPECT_EQ(HeaderLine(';'), line);

@@ -66,7 +66,7 @@ TEST(CsvTitlesTest, ReadmeAndTheManPageListExactlyTheReadersTitles) {
     ASSERT_NE(section, std::string::npos);
     man.erase(0, section);
     for (int c = 0; c < kColumnCount; ++c) {
-        const std::string name(kColumnNames[c]);
+        const std::string name(kColumns[c].Key);
         SCOPED_TRACE(name);
         EXPECT_EQ(ReadmeTitles(readme, name), CodeTitles(c));
         EXPECT_EQ(ManTitles(man, name), CodeTitles(c));
@@ -89,7 +89,7 @@ TEST(CsvTitlesTest, NoTwoColumnsTitlesFoldAlike) {
             const std::u16string folded = FoldedColumnTitle(title);
             ASSERT_FALSE(folded.empty());
             const auto [at, added] = claimed.emplace(folded, c);
-            EXPECT_EQ(at->second, c) << "claimed by " << kColumnNames[at->second];
+            EXPECT_EQ(at->second, c) << "claimed by " << kColumns[at->second].Key;
             EXPECT_EQ(CsvColumn(title), c);
             EXPECT_FALSE(IsAddressTitle(title));
         }

@@ -40,7 +40,7 @@ from selenium import webdriver  # noqa: E402
 from selenium.webdriver.chrome.service import Service  # noqa: E402
 from selenium.webdriver.common.by import By  # noqa: E402
 from selenium.webdriver.common.keys import Keys  # noqa: E402
-from selenium.webdriver.support import expected_conditions  # noqa: E402
+from selenium.common.exceptions import WebDriverException  # noqa: E402
 from selenium.webdriver.support.ui import Select, WebDriverWait  # noqa: E402
 
 
@@ -88,11 +88,13 @@ class BrowserTest(unittest.TestCase):
 
     def press_and_wait(self, *keys, element=None):
         """Keys that end in a new page (Enter on a form or a link): returns once it is loaded."""
-        old = self.driver.find_element(By.TAG_NAME, "html")
+        # A mark on the page that is there now: the new page has none. Asked while the page is
+        # changing, the browser may answer with an error instead, which the wait takes as "not yet".
+        self.driver.execute_script("window.phonebookOldPage = true;")
         (element or self.focused()).send_keys(*keys)
-        WebDriverWait(self.driver, 30).until(expected_conditions.staleness_of(old))
-        WebDriverWait(self.driver, 30).until(
-            lambda d: d.execute_script("return document.readyState") == "complete")
+        WebDriverWait(self.driver, 30, ignored_exceptions=[WebDriverException]).until(
+            lambda d: d.execute_script("return window.phonebookOldPage === undefined && "
+                                       "document.readyState === 'complete'"))
 
     def tab_to(self, element_id):
         """Tab from the top of the page until the field has the focus, as a keyboard user gets there."""

@@ -8,6 +8,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -88,6 +89,7 @@ class EditionTest(unittest.TestCase):
         with webtest.Server(plain) as server:
             before = server.json("/healthz")[1]
             os.unlink(os.path.join(plain, "Address.dbn"))
+            time.sleep(0.01)  # the folder is looked at once a millisecond at the most
             status, after = server.json("/healthz")
             self.assertEqual((status, after), (200, before))
             self.assertEqual(server.json("/api/v1/find?name=%D0%90")[0], 200)

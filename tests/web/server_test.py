@@ -8,6 +8,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -85,6 +86,34 @@ class StartTest(unittest.TestCase):
             self.assertEqual(process.wait(timeout=30), 0)
 
 
+class SlowClientTest(unittest.TestCase):
+    def test_headers_sent_a_byte_at_a_time_are_cut_off_at_the_request_deadline(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            folder = os.path.join(scratch, "city")
+            webtest.build_city(folder, records=100)
+            with webtest.Server(folder, "--request-timeout", "1") as server:
+                slow = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+                kept = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+                began = time.monotonic()
+                closed = False
+                try:
+                    for byte in b"GET /healthz HTTP/1.1\r\nHost: x\r\nX-Pad: " + b"x" * 40:
+                        slow.sendall(bytes([byte]))
+                        time.sleep(0.2)
+                        # A client that asks in time on another connection is answered meanwhile.
+                        kept.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+                        self.assertTrue(kept.recv(4096).startswith(b"HTTP/1.1 200"))
+                except (BrokenPipeError, ConnectionResetError):
+                    closed = True
+                if not closed:
+                    closed = slow.recv(4096) == b""
+                took = time.monotonic() - began
+                slow.close()
+                kept.close()
+                self.assertTrue(closed)
+                self.assertLess(took, 8)  # a bound of the test's own, not a figure
+
+
 class RequestTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -100,23 +129,30 @@ class RequestTest(unittest.TestCase):
 
     def test_the_log_has_a_line_a_request_and_no_query(self):
         secret = "ЗАСЕКРЕЧЕННЫЙ"
-        before = len(self.server.log().splitlines())
-        self.server.get("/api/v1/find?" + webtest.query(name=secret))
-        self.server.get("/search?" + webtest.query(name=secret, order="name"))
-        self.server.get("/export.csv?" + webtest.query(street="Мира ул.", house=secret))
-        self.server.get("/nowhere/" + webtest.urllib.parse.quote(secret))
-        self.server.request("DELETE", "/?" + webtest.query(name=secret))
-        log = self.server.log()
-        lines = log.splitlines()[before:]
+        # A server of its own: a request's line is written once its answer is sent, so another
+        # test's could come in between.
+        with webtest.Server(self.folder) as server:
+            server.get("/api/v1/find?" + webtest.query(name=secret))
+            server.get("/search?" + webtest.query(name=secret, order="name"))
+            server.get("/export.csv?" + webtest.query(street="Мира ул.", house=secret))
+            server.get("/nowhere/" + webtest.urllib.parse.quote(secret))
+            server.request("DELETE", "/?" + webtest.query(name=secret))
+            for _ in range(200):
+                log = server.log()
+                if len(log.splitlines()) >= 6:
+                    break
+                time.sleep(0.05)
+        lines = log.splitlines()[1:]
         self.assertEqual(len(lines), 5, log)
         shape = r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ (GET|DELETE) \S+ \d{3} \d+\.\d{3}ms$"
         for line in lines:
             self.assertRegex(line, shape)
-        self.assertEqual([line.split()[1:4] for line in lines],
-                         [["GET", "/api/v1/find", "200"], ["GET", "/search", "200"],
-                          ["GET", "/export.csv", "200"], ["GET", "/nowhere/" + secret, "404"],
-                          ["DELETE", "/", "405"]])
-        self.assertNotIn(secret, "\n".join(lines[:3] + lines[4:]))
+        # In the order the answers were sent, which the threads may change.
+        self.assertEqual(sorted(line.split()[1:4] for line in lines),
+                         sorted([["GET", "/api/v1/find", "200"], ["GET", "/search", "200"],
+                                 ["GET", "/export.csv", "200"], ["GET", "/nowhere/" + secret, "404"],
+                                 ["DELETE", "/", "405"]]))
+        self.assertNotIn(secret, "\n".join(line for line in lines if "/nowhere/" not in line))
         self.assertNotIn(webtest.query(name=secret).split("=")[1], log)
 
     def test_only_get_and_head(self):
