@@ -450,9 +450,16 @@ public:
         // The byte-order mark, the lines among which the header is looked for, and the line ends
         // they show may come in pieces: the text is held until they are here.
         held_.append(text);
-        heldLineFeeds_ += std::count(text.begin(), text.end(), '\n');
-        heldReturns_ += std::count(text.begin(), text.end(), '\r');
-        if (heldLineFeeds_ < LineEndsHeld() && heldReturns_ < LineEndsHeld())
+        for (char c : text) {
+            if (c == '\n') {
+                ++heldLineFeeds_;
+                sawLineFeed_ = true;
+            } else if (c == '\r' && !sawLineFeed_) {
+                ++returnsBeforeLineFeed_;
+            }
+        }
+        // Whole lines to look for the header in, ended by LF or, in a text of CRs alone, by CR.
+        if (heldLineFeeds_ < LineEndsHeld() && returnsBeforeLineFeed_ < LineEndsHeld())
             return;
         Start();
     }
@@ -587,15 +594,7 @@ private:
         std::string held = std::move(held_);
         // Line ends of CR alone (an old Mac's, some exports'): each CR is a line's end. Judged by the
         // first line ends only, which the held text holds however the text was cut into pieces.
-        std::int64_t ends = 0;
-        for (std::size_t at = held.find_first_of("\r\n"); at != std::string::npos && ends < LineEndsHeld();
-             at = held.find_first_of("\r\n", at + 1), ++ends)
-            if (held[at] == '\n') {
-                crOnly_ = false;
-                break;
-            } else {
-                crOnly_ = true;
-            }
+        crOnly_ = returnsBeforeLineFeed_ >= LineEndsHeld() || (!sawLineFeed_ && returnsBeforeLineFeed_ > 0);
         if (crOnly_)
             std::replace(held.begin(), held.end(), '\r', '\n');
         std::string_view text = held;
@@ -938,7 +937,8 @@ private:
     char delimiter_;        // 0 until the header line has chosen it
     bool started_ = false;  // the text held until then has gone to the parser
     std::string held_;
-    std::int64_t heldLineFeeds_ = 0, heldReturns_ = 0;
+    std::int64_t heldLineFeeds_ = 0, returnsBeforeLineFeed_ = 0;
+    bool sawLineFeed_ = false;
     bool crOnly_ = false;          // every CR a line's end, read as LF
     std::int64_t headerLine_ = 1;  // the line the header is on
     bool lineOpen_ = false;        // a line begun and not yet ended by its LF

@@ -19,6 +19,14 @@ inline bool InCapitals(std::string_view bytes) {
     });
 }
 
+// The most lines the reader may count in text: its LFs, and its CRs where it takes a CR alone as a
+// line's end.
+inline std::int64_t LinesOf(std::string_view text) {
+    return static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n') +
+                                     std::count(text.begin(), text.end(), '\r')) +
+           1;
+}
+
 inline void CheckStorable(const TCsvDirectory& csv, std::int64_t lines) {
     std::int64_t previous = 1;
     for (const TCsvEntry& e : csv.Entries) {

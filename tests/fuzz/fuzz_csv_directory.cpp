@@ -16,7 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    const std::int64_t lines = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    const std::int64_t lines = LinesOf(text);
 
     const TCsvDirectory csv = ParseDirectoryCsv(text);
     CheckStorable(csv, lines);

@@ -7,8 +7,8 @@
 // - read as cp1251 it is always valid UTF-8 by the time the reader sees it;
 // - with a printable delimiter that is not a letter, a digit or a character a phone may hold, the
 //   text with that delimiter and every comma swapped gives the same records (their texts swapped
-//   back) and errors on the same lines, when its header line holds no comma and no quote (a title
-//   may hold a comma: "Имя, организация").
+//   back) and errors on the same lines, when the lines the header is looked for in hold no comma,
+//   or quote (a title may hold a comma: "Имя, организация") and no address column is split.
 
 #include "csv_checks.h"
 #include "directory/win1251.h"
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TCsvOptions options{delimiter, static_cast<int>(cuts % 5)};
     const std::string_view file(reinterpret_cast<const char*>(data) + 2, size - 2);
     const std::string text = cp1251 ? Win1251ToUtf8(file) : std::string(file);
-    const std::int64_t lines = static_cast<std::int64_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    const std::int64_t lines = LinesOf(text);
 
     const TCsvDirectory whole = ParseDirectoryCsv(text, options);
     CheckStorable(whole, lines);
@@ -82,11 +82,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A control byte stored in a text becomes a space, so it would not swap back.
     const bool plain = d > 0x20 && d < 0x7F && d != ',' && d != '-' && d != '(' && d != ')' && d != '+' &&
                        !(d >= '0' && d <= '9') && !(d >= 'A' && d <= 'Z') && !(d >= 'a' && d <= 'z');
-    // A header line without commas and quotes is the same header in both texts.
-    const std::string_view first = std::string_view(text).substr(0, text.find('\n'));
-    if (plain && first.find_first_of(",\"") == std::string_view::npos) {
+    // Lines without commas and quotes where the header is looked for are the same header in both
+    // texts, but for titles that a comma would join ("Имя, организация"); an address is split at its
+    // commas, so it is not the same address once they are swapped.
+    std::size_t searched = text.find('\n');
+    for (int line = 1; line < 10 && searched != std::string::npos; ++line)
+        searched = text.find('\n', searched + 1);
+    const std::string_view first = std::string_view(text).substr(0, searched);
+    if (plain && first.find_first_of(",\"") == std::string_view::npos && whole.Header.Address == kNoColumn) {
         const TCsvDirectory commas =
             ParseDirectoryCsv(Swapped(text, delimiter, ','), {',', options.IndexDigits});
+        if (std::any_of(commas.Errors.begin(), commas.Errors.end(), [](const TCsvError& e) {
+                return e.Message.find("is split by its comma") != std::string::npos;
+            }))
+            return 0;
         FUZZ_CHECK(commas.Entries.size() == whole.Entries.size() &&
                    commas.Errors.size() == whole.Errors.size());
         for (std::size_t i = 0; i < whole.Entries.size(); ++i) {
