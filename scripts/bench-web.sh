@@ -44,7 +44,6 @@ chmod 755 "$scratch"
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -73,6 +72,9 @@ wrk_run() {
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 hwm_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
 
+# The tables to the results file too; everything below runs in this shell, so that the servers it
+# starts are the ones the trap stops.
+exec > >(tee "$results")
 {
   echo "## phonebook-web"
   echo
@@ -222,7 +224,6 @@ PY
     printf '| a new client'"'"'s search beside 1,000 idle and 100 slow connections, ms (median of 5) | %s | 1,000 ms | %.3f | below 1 |\n' \
       "$crowd" "$(awk -v c="$crowd" 'BEGIN {print c / 1000}')"
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
     pids=()
   done
-} | tee "$results"
+}
