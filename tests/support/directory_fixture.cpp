@@ -3,21 +3,30 @@
 #include "directory/win1251.h"
 #include "format/directory_image.h"
 
-#include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 TTempDir::TTempDir() {
-    static std::atomic<int> counter{0};
-    path_ = fs::temp_directory_path() /
-            ("phonebook-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
+    // A name of its own, made with the folder: a name from the process id may be another suite's
+    // on a shared machine, or a leftover still in use, which must be neither taken nor removed.
+    std::string name = (fs::temp_directory_path() / "phonebook-test-XXXXXX").string();
+    if (!::mkdtemp(name.data()))
+        throw std::runtime_error("cannot make a folder in " + fs::temp_directory_path().string() + ": " +
+                                 std::strerror(errno));
+    path_ = name;
+    // mkdtemp keeps the folder to its owner; a test that runs a program as another user needs the
+    // mode a folder made the ordinary way gets.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(name.c_str(), 0777 & ~mask);
 }
 
 TTempDir::~TTempDir() {
