@@ -11,6 +11,8 @@ char16_t Win1251ToUnicode(unsigned char byte);
 
 std::u16string Win1251ToUtf16(std::string_view bytes);
 std::string Win1251ToUtf8(std::string_view bytes);
+// Appends one character, a code point of up to 21 bits, as UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
 
 // Encodes a text; nullopt when a character has no Windows-1251 byte (such a text can match no
 // record, so it is never replaced by a byte that could). Invalid UTF-8 counts as such a character.

@@ -175,10 +175,10 @@ private:
             const char16_t high = high_;
             high_ = 0;
             if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                Append(0x10000 + ((char32_t{high} - 0xD800) << 10) + (char32_t{unit} - 0xDC00), out);
+                AppendUtf8(out, 0x10000 + ((char32_t{high} - 0xD800) << 10) + (char32_t{unit} - 0xDC00));
                 return;
             }
-            Append(0xFFFD, out);
+            AppendUtf8(out, 0xFFFD);
         }
         if (unit >= 0xD800 && unit <= 0xDBFF) {
             high_ = unit;
@@ -186,25 +186,7 @@ private:
         }
         if (unit >= 0xDC00 && unit <= 0xDFFF)
             code = 0xFFFD;
-        Append(code, out);
-    }
-
-    static void Append(char32_t c, std::string& out) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        AppendUtf8(out, code);
     }
 
     bool first_ = true, bigEndian_ = false, haveByte_ = false;
