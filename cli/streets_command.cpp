@@ -3,9 +3,9 @@
 #include "cli/directory_args.h"
 #include "cli/terminal.h"
 #include "directory/exceptions.h"
-#include "directory/typed_text.h"
 #include "output/output_buffer.h"
 #include "output/quoted_input.h"
+#include "search/street_lines.h"
 
 #include <CLI/CLI.hpp>
 
@@ -32,15 +32,7 @@ int RunStreets(const std::string& dir, const std::optional<std::string>& text) {
         Message(ExceptionDisplayText(e.Message()));
         loaded = false;
     }
-    std::vector<int> items;
-    if (text) {
-        // A text Windows-1251 cannot hold is in no line.
-        if (std::optional<std::string> bytes = EncodeTyped(*text, TLetters::AsTyped))
-            items = StreetItems(streets, *bytes, TStreetMatch::Inside, TStreetItems::All);
-    } else {
-        for (int i = 0; i < streets.Count(); ++i)
-            items.push_back(i);
-    }
+    const std::vector<int> items = StreetsHoldingTyped(streets, text);
     TOutputBuffer out(stdout);
     char number[16];
     for (int i : items) {

@@ -1,5 +1,6 @@
 #include "search/street_lines.h"
 
+#include "directory/typed_text.h"
 #include "directory/win1251.h"
 
 #include <string>
@@ -17,4 +18,15 @@ std::vector<int> StreetItems(const TStringList& streets, std::string_view name, 
         }
     }
     return found;
+}
+
+std::vector<int> StreetsHoldingTyped(const TStringList& streets, const std::optional<std::string>& typed) {
+    std::vector<int> items;
+    if (!typed) {
+        for (int i = 0; i < streets.Count(); ++i)
+            items.push_back(i);
+    } else if (std::optional<std::string> bytes = EncodeTyped(*typed, TLetters::AsTyped)) {
+        items = StreetItems(streets, *bytes, TStreetMatch::Inside, TStreetItems::All);
+    }
+    return items;
 }

@@ -4,6 +4,8 @@
 
 #include "directory/string_list.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,3 +16,7 @@ enum class TStreetItems { All, First };
 // The street lines that match name; numbers of the dialog's list, 0-based.
 std::vector<int> StreetItems(const TStringList& streets, std::string_view name, TStreetMatch match,
                              TStreetItems items);
+// The street lines that hold a typed text (UTF-8), ignoring case, as the street lists of the
+// command line and the web offer them; every line when no text is given, none when Windows-1251
+// cannot hold the text (no line can then hold it).
+std::vector<int> StreetsHoldingTyped(const TStringList& streets, const std::optional<std::string>& typed);

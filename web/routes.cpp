@@ -1,6 +1,5 @@
 #include "web/routes.h"
 
-#include "directory/typed_text.h"
 #include "directory/win1251.h"
 #include "output/listing.h"
 #include "output/shown_text.h"
@@ -83,15 +82,7 @@ TResponse StreetsApi(TEditions& editions, const TRequest& request) {
     }
     const std::shared_ptr<const TEdition> edition = editions.Current();
     const TStringList& streets = edition->Store().Streets();
-    std::vector<int> items;
-    if (text) {
-        // A text Windows-1251 cannot hold is in no line.
-        if (std::optional<std::string> bytes = EncodeTyped(*text, TLetters::AsTyped))
-            items = StreetItems(streets, *bytes, TStreetMatch::Inside, TStreetItems::All);
-    } else {
-        for (int i = 0; i < streets.Count(); ++i)
-            items.push_back(i);
-    }
+    const std::vector<int> items = StreetsHoldingTyped(streets, text);
     std::string body = "{\"count\":" + std::to_string(items.size()) + ",\"rows\":[";
     for (std::size_t k = 0; k < items.size(); ++k) {
         body += k ? ",{\"number\":" : "{\"number\":";
