@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <numeric>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -110,14 +111,29 @@ void SortInParts(std::vector<std::uint32_t>& items, Less less) {
     std::array<std::vector<std::uint32_t>::iterator, kSortParts + 1> bounds;
     for (std::size_t p = 0; p <= kSortParts; ++p)
         bounds[p] = items.begin() + static_cast<std::ptrdiff_t>(items.size() * p / kSortParts);
+    // A part no thread can be had for is done here, as every pass in parts does.
     {
         std::vector<std::jthread> sorts;
-        for (std::size_t p = 1; p < kSortParts; ++p)
-            sorts.emplace_back([&, p] { std::sort(bounds[p], bounds[p + 1], less); });
+        std::size_t p = 1;
+        for (; p < kSortParts; ++p) {
+            try {
+                sorts.emplace_back([&, p] { std::sort(bounds[p], bounds[p + 1], less); });
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        for (; p < kSortParts; ++p)
+            std::sort(bounds[p], bounds[p + 1], less);
         std::sort(bounds[0], bounds[1], less);
     }
     {
-        std::jthread second([&] { std::inplace_merge(bounds[2], bounds[3], bounds[4], less); });
+        const auto mergeSecond = [&] { std::inplace_merge(bounds[2], bounds[3], bounds[4], less); };
+        std::jthread second;
+        try {
+            second = std::jthread(mergeSecond);
+        } catch (const std::system_error&) {
+            mergeSecond();
+        }
         std::inplace_merge(bounds[0], bounds[1], bounds[2], less);
     }
     std::inplace_merge(bounds[0], bounds[2], bounds[4], less);

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <numeric>
 #include <random>
@@ -38,6 +42,43 @@ TEST(OrderTest, NameOrderIsCompareCollatedsOrderForAnyTexts) {
         return CompareCollated(nameOf(a), nameOf(b)) < 0;
     });
     EXPECT_EQ(NameOrder(records, std::span<const char>(names.data(), names.size())), expected);
+}
+
+// A process that may start no thread (its user at the limit of processes) still gets the order of
+// a long list of names, sorted on its one thread, instead of ending on the refused thread.
+TEST(OrderTest, NameOrderWithoutThreadsToBeHad) {
+    std::string names;
+    std::vector<TAddressRecord> records;
+    for (int i = 0; i < 70000; ++i) {
+        TAddressRecord r{};
+        r.NameOffset = static_cast<std::int32_t>(names.size());
+        names += std::to_string((i * 7919) % 70000);
+        names += '\0';
+        records.push_back(r);
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Root is not held to the limit of processes; an ordinary user is.
+        const rlimit none{0, 0};
+        if (setgid(65534) != 0 || setuid(65534) != 0 || setrlimit(RLIMIT_NPROC, &none) != 0)
+            _exit(3);
+        const std::vector<std::int32_t> order =
+            NameOrder(records, std::span<const char>(names.data(), names.size()));
+        const bool sorted =
+            order.size() == records.size() &&
+            std::is_sorted(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+                return CompareCollated(names.data() + records[static_cast<std::size_t>(a)].NameOffset,
+                                       names.data() + records[static_cast<std::size_t>(b)].NameOffset) < 0;
+            });
+        _exit(sorted ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "no other user to be limited as";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(OrderTest, RussianAlphabeticalAndNaturalHouseOrder) {
