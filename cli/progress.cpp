@@ -2,6 +2,7 @@
 
 #include "cli/terminal.h"
 
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -35,7 +36,11 @@ void TProgress::Show(const std::string& text) {
     }
     if (!ticker_.joinable()) {
         stop_ = false;
-        ticker_ = std::thread([this] { Tick(); });
+        try {
+            ticker_ = std::thread([this] { Tick(); });
+        } catch (const std::system_error&) {
+            terminal_ = false;  // no thread to redraw it: the command goes on without the display
+        }
     }
 }
 
