@@ -69,11 +69,25 @@ ssize_t ReadStream(void* cls, std::uint64_t, char* buf, std::size_t max) {
     return n == 0 ? MHD_CONTENT_READER_END_OF_STREAM : static_cast<ssize_t>(n);
 }
 
+ssize_t EmptyStream(void*, std::uint64_t, char*, std::size_t) { return MHD_CONTENT_READER_END_OF_STREAM; }
+
 void FreeStream(void* cls) { delete static_cast<TBodyStream*>(cls); }
 
 MHD_Result Queue(MHD_Connection* connection, TRequestLog* log, TResponse&& r) {
     MHD_Response* response = nullptr;
-    if (r.Stream) {
+    if (r.Stream && log->Method == MHD_HTTP_METHOD_HEAD) {
+        // libmicrohttpd ends a chunked answer to HEAD with its last chunk, which a client reads as
+        // the start of the next answer: a body of unknown length is answered to HEAD without
+        // chunks or a length, on a connection that closes after it.
+        r.Stream.reset();
+        response =
+            MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kStreamBlock, EmptyStream, nullptr, nullptr);
+        if (response &&
+            MHD_set_response_options(response, MHD_RF_HTTP_1_0_COMPATIBLE_STRICT, MHD_RO_END) != MHD_YES) {
+            MHD_destroy_response(response);
+            response = nullptr;
+        }
+    } else if (r.Stream) {
         TBodyStream* stream = r.Stream.release();
         response =
             MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kStreamBlock, ReadStream, stream, FreeStream);

@@ -165,6 +165,22 @@ class RequestTest(unittest.TestCase):
         self.assertEqual((status, body), (200, b""))
         self.assertTrue(headers["Content-Type"].startswith("text/html"))
 
+    def test_a_head_answer_has_no_body_and_the_connection_goes_on(self):
+        # A byte after a HEAD answer's headers would be read as the start of the next answer.
+        for path in ("/export.csv?name=%D0%90", "/search?name=%D0%90", "/api/v1/find?name=%D0%90", "/nowhere"):
+            with self.subTest(path=path):
+                with socket.create_connection(("127.0.0.1", self.server.port), timeout=10) as s:
+                    s.sendall(f"HEAD {path} HTTP/1.1\r\nHost: x\r\n\r\n".encode() +
+                              b"GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+                    answer = b""
+                    while chunk := s.recv(65536):
+                        answer += chunk
+                head, _, rest = answer.partition(b"\r\n\r\n")
+                self.assertRegex(head, rb"^HTTP/1\.1 \d{3} ")
+                self.assertNotRegex(head, rb"(?i)\r\ncontent-length: 0\r\n")
+                # Either the next answer follows at once, or the connection ended with the HEAD's.
+                self.assertTrue(rest.startswith(b"HTTP/1.1 200") or rest == b"", rest[:40])
+
     def test_every_answer_carries_the_safety_headers_and_no_server_version(self):
         for path in ("/", "/search?name=%D0%90", "/api/v1/find?name=%D0%90", "/style.css", "/nowhere", "/export.csv?name=%D0%90",
                      "/api/v1/find"):
