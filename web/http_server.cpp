@@ -233,8 +233,6 @@ struct TWebServer::TImpl {
         const std::string_view m(method);
         const bool readOnly = m == MHD_HTTP_METHOD_GET || m == MHD_HTTP_METHOD_HEAD;
         if (!log) {
-            if (TConnections::TConnection* c = ConnectionOf(connection))
-                c->Answering = true;
             log = new TRequestLog;
             log->Method = QuotedInput(method, 16);
             log->Path = QuotedInput(url, kLoggedPath);
@@ -247,6 +245,10 @@ struct TWebServer::TImpl {
             *uploadSize = 0;  // a body is not read
             return MHD_YES;
         }
+        // From here it is being answered; until then the request's deadline holds, whether its
+        // headers or the body a GET may carry come slowly.
+        if (TConnections::TConnection* c = ConnectionOf(connection))
+            c->Answering = true;
         if (!readOnly) {
             TResponse r = PlainResponse(405, "Only GET and HEAD: this directory is read-only");
             r.Headers.emplace_back("Allow", "GET, HEAD");

@@ -87,31 +87,46 @@ class StartTest(unittest.TestCase):
 
 
 class SlowClientTest(unittest.TestCase):
-    def test_headers_sent_a_byte_at_a_time_are_cut_off_at_the_request_deadline(self):
+    def test_headers_or_a_body_sent_a_byte_at_a_time_are_cut_off_at_the_request_deadline(self):
+        # A GET's body is read and let go, and its bytes must not keep the request's deadline off.
+        slowly = {"headers": (b"GET /healthz HTTP/1.1\r\nHost: x\r\nX-Pad: ", b"x" * 40),
+                  "body": (b"GET /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n", b"x" * 40)}
         with tempfile.TemporaryDirectory() as scratch:
             folder = os.path.join(scratch, "city")
             webtest.build_city(folder, records=100)
             with webtest.Server(folder, "--request-timeout", "1") as server:
-                slow = socket.create_connection(("127.0.0.1", server.port), timeout=10)
-                kept = socket.create_connection(("127.0.0.1", server.port), timeout=10)
-                began = time.monotonic()
+                for part, (start, rest) in slowly.items():
+                    with self.subTest(part=part):
+                        self.assert_cut_off(server, start, rest)
+
+    def assert_cut_off(self, server, start, rest):
+        slow = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+        kept = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+        began = time.monotonic()
+        closed = False
+        try:
+            slow.sendall(start)
+            for byte in rest:
+                slow.sendall(bytes([byte]))
+                time.sleep(0.2)
+                # A client that asks in time on another connection is answered meanwhile.
+                kept.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+                self.assertTrue(kept.recv(4096).startswith(b"HTTP/1.1 200"))
+        except (BrokenPipeError, ConnectionResetError):
+            closed = True
+        if not closed:
+            slow.settimeout(1)
+            try:
+                closed = slow.recv(4096) == b""
+            except socket.timeout:
                 closed = False
-                try:
-                    for byte in b"GET /healthz HTTP/1.1\r\nHost: x\r\nX-Pad: " + b"x" * 40:
-                        slow.sendall(bytes([byte]))
-                        time.sleep(0.2)
-                        # A client that asks in time on another connection is answered meanwhile.
-                        kept.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
-                        self.assertTrue(kept.recv(4096).startswith(b"HTTP/1.1 200"))
-                except (BrokenPipeError, ConnectionResetError):
-                    closed = True
-                if not closed:
-                    closed = slow.recv(4096) == b""
-                took = time.monotonic() - began
-                slow.close()
-                kept.close()
-                self.assertTrue(closed)
-                self.assertLess(took, 8)  # a bound of the test's own, not a figure
+            except ConnectionResetError:
+                closed = True
+        took = time.monotonic() - began
+        slow.close()
+        kept.close()
+        self.assertTrue(closed)
+        self.assertLess(took, 8)  # a bound of the test's own, not a figure
 
 
 class RequestTest(unittest.TestCase):
