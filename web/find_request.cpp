@@ -86,6 +86,8 @@ std::variant<TFindRequest, std::string> ParseFindRequest(const TParams& params, 
                 return "cursor: not a cursor this server gave; start the search again without it";
             r.Edition = value.substr(0, dash);
             r.From = *from;
+        } else if (name.empty()) {
+            return "A parameter without a name: give each as name=value, joined by &";
         } else {
             return "Unknown parameter " + ShownName(name);
         }

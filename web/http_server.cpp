@@ -69,11 +69,25 @@ ssize_t ReadStream(void* cls, std::uint64_t, char* buf, std::size_t max) {
     return n == 0 ? MHD_CONTENT_READER_END_OF_STREAM : static_cast<ssize_t>(n);
 }
 
+ssize_t EmptyStream(void*, std::uint64_t, char*, std::size_t) { return MHD_CONTENT_READER_END_OF_STREAM; }
+
 void FreeStream(void* cls) { delete static_cast<TBodyStream*>(cls); }
 
 MHD_Result Queue(MHD_Connection* connection, TRequestLog* log, TResponse&& r) {
     MHD_Response* response = nullptr;
-    if (r.Stream) {
+    if (r.Stream && log->Method == MHD_HTTP_METHOD_HEAD) {
+        // libmicrohttpd ends a chunked answer to HEAD with its last chunk, which a client reads as
+        // the start of the next answer: a body of unknown length is answered to HEAD without
+        // chunks or a length, on a connection that closes after it.
+        r.Stream.reset();
+        response =
+            MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kStreamBlock, EmptyStream, nullptr, nullptr);
+        if (response &&
+            MHD_set_response_options(response, MHD_RF_HTTP_1_0_COMPATIBLE_STRICT, MHD_RO_END) != MHD_YES) {
+            MHD_destroy_response(response);
+            response = nullptr;
+        }
+    } else if (r.Stream) {
         TBodyStream* stream = r.Stream.release();
         response =
             MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, kStreamBlock, ReadStream, stream, FreeStream);
@@ -219,8 +233,6 @@ struct TWebServer::TImpl {
         const std::string_view m(method);
         const bool readOnly = m == MHD_HTTP_METHOD_GET || m == MHD_HTTP_METHOD_HEAD;
         if (!log) {
-            if (TConnections::TConnection* c = ConnectionOf(connection))
-                c->Answering = true;
             log = new TRequestLog;
             log->Method = QuotedInput(method, 16);
             log->Path = QuotedInput(url, kLoggedPath);
@@ -233,6 +245,10 @@ struct TWebServer::TImpl {
             *uploadSize = 0;  // a body is not read
             return MHD_YES;
         }
+        // From here it is being answered; until then the request's deadline holds, whether its
+        // headers or the body a GET may carry come slowly.
+        if (TConnections::TConnection* c = ConnectionOf(connection))
+            c->Answering = true;
         if (!readOnly) {
             TResponse r = PlainResponse(405, "Only GET and HEAD: this directory is read-only");
             r.Headers.emplace_back("Allow", "GET, HEAD");

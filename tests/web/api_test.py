@@ -145,6 +145,14 @@ class ApiTest(unittest.TestCase):
                     code, _, _ = webtest.find_json(self.folder, *args)
                     self.assertEqual(code, 2)
 
+    def test_a_parameter_without_a_name_is_named_as_such(self):
+        # An address typed by hand with && or a stray = in it.
+        for path in ("/api/v1/find?name=A&&limit=5", "/api/v1/find?=x&name=A", "/search?&name=A"):
+            with self.subTest(path=path):
+                status, _, body = self.server.get(path)
+                self.assertEqual(status, 400)
+                self.assertIn("A parameter without a name", body.decode())
+
     def test_streets_as_the_streets_command_lists_them(self):
         for text in (None, "мира", "ПР.", "нет такой", "<"):
             with self.subTest(text=text):

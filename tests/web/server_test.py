@@ -87,31 +87,46 @@ class StartTest(unittest.TestCase):
 
 
 class SlowClientTest(unittest.TestCase):
-    def test_headers_sent_a_byte_at_a_time_are_cut_off_at_the_request_deadline(self):
+    def test_headers_or_a_body_sent_a_byte_at_a_time_are_cut_off_at_the_request_deadline(self):
+        # A GET's body is read and let go, and its bytes must not keep the request's deadline off.
+        slowly = {"headers": (b"GET /healthz HTTP/1.1\r\nHost: x\r\nX-Pad: ", b"x" * 40),
+                  "body": (b"GET /healthz HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\n", b"x" * 40)}
         with tempfile.TemporaryDirectory() as scratch:
             folder = os.path.join(scratch, "city")
             webtest.build_city(folder, records=100)
             with webtest.Server(folder, "--request-timeout", "1") as server:
-                slow = socket.create_connection(("127.0.0.1", server.port), timeout=10)
-                kept = socket.create_connection(("127.0.0.1", server.port), timeout=10)
-                began = time.monotonic()
+                for part, (start, rest) in slowly.items():
+                    with self.subTest(part=part):
+                        self.assert_cut_off(server, start, rest)
+
+    def assert_cut_off(self, server, start, rest):
+        slow = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+        kept = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+        began = time.monotonic()
+        closed = False
+        try:
+            slow.sendall(start)
+            for byte in rest:
+                slow.sendall(bytes([byte]))
+                time.sleep(0.2)
+                # A client that asks in time on another connection is answered meanwhile.
+                kept.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+                self.assertTrue(kept.recv(4096).startswith(b"HTTP/1.1 200"))
+        except (BrokenPipeError, ConnectionResetError):
+            closed = True
+        if not closed:
+            slow.settimeout(1)
+            try:
+                closed = slow.recv(4096) == b""
+            except socket.timeout:
                 closed = False
-                try:
-                    for byte in b"GET /healthz HTTP/1.1\r\nHost: x\r\nX-Pad: " + b"x" * 40:
-                        slow.sendall(bytes([byte]))
-                        time.sleep(0.2)
-                        # A client that asks in time on another connection is answered meanwhile.
-                        kept.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
-                        self.assertTrue(kept.recv(4096).startswith(b"HTTP/1.1 200"))
-                except (BrokenPipeError, ConnectionResetError):
-                    closed = True
-                if not closed:
-                    closed = slow.recv(4096) == b""
-                took = time.monotonic() - began
-                slow.close()
-                kept.close()
-                self.assertTrue(closed)
-                self.assertLess(took, 8)  # a bound of the test's own, not a figure
+            except ConnectionResetError:
+                closed = True
+        took = time.monotonic() - began
+        slow.close()
+        kept.close()
+        self.assertTrue(closed)
+        self.assertLess(took, 8)  # a bound of the test's own, not a figure
 
 
 class RequestTest(unittest.TestCase):
@@ -164,6 +179,22 @@ class RequestTest(unittest.TestCase):
         status, headers, body = self.server.request("HEAD", "/")
         self.assertEqual((status, body), (200, b""))
         self.assertTrue(headers["Content-Type"].startswith("text/html"))
+
+    def test_a_head_answer_has_no_body_and_the_connection_goes_on(self):
+        # A byte after a HEAD answer's headers would be read as the start of the next answer.
+        for path in ("/export.csv?name=%D0%90", "/search?name=%D0%90", "/api/v1/find?name=%D0%90", "/nowhere"):
+            with self.subTest(path=path):
+                with socket.create_connection(("127.0.0.1", self.server.port), timeout=10) as s:
+                    s.sendall(f"HEAD {path} HTTP/1.1\r\nHost: x\r\n\r\n".encode() +
+                              b"GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+                    answer = b""
+                    while chunk := s.recv(65536):
+                        answer += chunk
+                head, _, rest = answer.partition(b"\r\n\r\n")
+                self.assertRegex(head, rb"^HTTP/1\.1 \d{3} ")
+                self.assertNotRegex(head, rb"(?i)\r\ncontent-length: 0\r\n")
+                # Either the next answer follows at once, or the connection ended with the HEAD's.
+                self.assertTrue(rest.startswith(b"HTTP/1.1 200") or rest == b"", rest[:40])
 
     def test_every_answer_carries_the_safety_headers_and_no_server_version(self):
         for path in ("/", "/search?name=%D0%90", "/api/v1/find?name=%D0%90", "/style.css", "/nowhere", "/export.csv?name=%D0%90",
