@@ -29,6 +29,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -107,6 +108,39 @@ TRun CliTo(const std::string& stdoutPath, const std::vector<std::string>& args) 
     argv.insert(argv.end(), args.begin(), args.end());
     return TStarted(argv, stdoutPath).Finish();
 }
+
+// A tmpfs of a few inodes, mounted for one test and let go at its end, where a build runs out
+// of inodes at a step the test chooses.
+class TSmallFileSystem {
+public:
+    TSmallFileSystem(fs::path at, int inodes) : at_(std::move(at)) {
+        fs::create_directories(at_);
+        const std::string options = "size=16m,nr_inodes=" + std::to_string(inodes);
+        mounted_ = ::mount("tmpfs", at_.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        if (!mounted_)
+            error_ = std::strerror(errno);
+    }
+    ~TSmallFileSystem() {
+        if (mounted_)
+            ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    TSmallFileSystem(const TSmallFileSystem&) = delete;
+    TSmallFileSystem& operator=(const TSmallFileSystem&) = delete;
+
+    bool Mounted() const { return mounted_; }
+    const std::string& Error() const { return error_; }
+    const fs::path& At() const { return at_; }
+    long FreeInodes() const {
+        struct statvfs st {};
+        ::statvfs(at_.c_str(), &st);
+        return static_cast<long>(st.f_ffree);
+    }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+    std::string error_;
+};
 
 // Finding 1. A browser loaded a folder of plain files; the folder's first build turned the names
 // into links to its new set; a sort then showed the first edition's rows in an order of neither.
@@ -340,29 +374,20 @@ TEST(EditionFindings, ASharedStickyFolderBuiltByAnotherMember) {
 // that the old edition is in place and why, and removes its set.
 TEST(EditionFindings, InodesRunOutAtTheSwitch) {
     TTempDir dir;
-    const fs::path mount = dir / "small";
-    fs::create_directories(mount);
-    if (::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=16m,nr_inodes=64") != 0)
-        GTEST_SKIP() << "a small file system cannot be mounted here (needs root): " << std::strerror(errno);
-    struct TUnmount {
-        fs::path At;
-        ~TUnmount() { ::umount2(At.c_str(), MNT_DETACH); }
-    } unmount{mount};
+    const TSmallFileSystem small(dir / "small", 64);
+    if (!small.Mounted())
+        GTEST_SKIP() << "a small file system cannot be mounted here (needs root): " << small.Error();
+    const fs::path& mount = small.At();
     const fs::path out = mount / "out";
     WriteBytes(dir / "old.csv", City(1, 3));
     WriteBytes(dir / "new.csv", City(500, 4));
     ASSERT_EQ(Cli({"build", "--out", out.string(), (dir / "old.csv").string()}).Exit, 0);
     // Inodes left for the new set's folder and its five files, and none for the link that
     // switches to it.
-    const auto freeInodes = [&] {
-        struct statvfs st {};
-        ::statvfs(mount.c_str(), &st);
-        return st.f_ffree;
-    };
     fs::create_directories(mount / "fill");
-    for (int i = 0; freeInodes() > 6; ++i)
+    for (int i = 0; small.FreeInodes() > 6; ++i)
         WriteBytes(mount / "fill" / std::to_string(i), "");
-    ASSERT_EQ(freeInodes(), 6u);
+    ASSERT_EQ(small.FreeInodes(), 6);
     const auto before = Tree(out);
     const TRun r = Cli({"build", "--out", out.string(), (dir / "new.csv").string()});
     EXPECT_EQ(r.Exit, 1);
@@ -379,24 +404,15 @@ TEST(EditionFindings, InodesRunOutAtTheSwitch) {
 // system refuses a link to another user's file, by copies.
 TEST(EditionFindings, AFirstBuildThatFailsAtAnyStepLeavesThePlainFilesAndNoCurrentSet) {
     TTempDir dir;
-    const fs::path mount = dir / "small";
-    fs::create_directories(mount);
-    if (::mount("tmpfs", mount.c_str(), "tmpfs", 0, "size=16m,nr_inodes=200") != 0)
-        GTEST_SKIP() << "a small file system cannot be mounted here (needs root): " << std::strerror(errno);
-    struct TUnmount {
-        fs::path At;
-        ~TUnmount() { ::umount2(At.c_str(), MNT_DETACH); }
-    } unmount{mount};
+    const TSmallFileSystem small(dir / "small", 200);
+    if (!small.Mounted())
+        GTEST_SKIP() << "a small file system cannot be mounted here (needs root): " << small.Error();
+    const fs::path& mount = small.At();
     WriteBytes(dir / "city.csv", City(500, 4));
     ASSERT_EQ(Cli({"build", "--out", (dir / "made").string(), (dir / "city.csv").string()}).Exit, 0);
     ASSERT_EQ(::chmod(mount.c_str(), 0755), 0);
     const fs::path out = mount / "out", fill = mount / "fill";
     fs::create_directories(fill);
-    const auto freeInodes = [&] {
-        struct statvfs st {};
-        ::statvfs(mount.c_str(), &st);
-        return static_cast<long>(st.f_ffree);
-    };
     int filler = 0;
     for (const bool asOther : {false, true}) {
         if (asOther && !CanRunAsOthers())
@@ -416,11 +432,11 @@ TEST(EditionFindings, AFirstBuildThatFailsAtAnyStepLeavesThePlainFilesAndNoCurre
             if (asOther) {
                 ASSERT_EQ(::chown(out.c_str(), kMemberA, kGroup), 0);
             }
-            while (freeInodes() > wanted)
+            while (small.FreeInodes() > wanted)
                 WriteBytes(fill / std::to_string(filler++), "");
-            for (; freeInodes() < wanted && filler > 0;)
+            for (; small.FreeInodes() < wanted && filler > 0;)
                 fs::remove(fill / std::to_string(--filler));
-            ASSERT_EQ(freeInodes(), wanted);
+            ASSERT_EQ(small.FreeInodes(), wanted);
             const auto modeOf = [](const fs::path& file) {
                 struct stat st {};
                 return ::lstat(file.c_str(), &st) == 0 ? st.st_mode : mode_t{0};
