@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <numeric>
 #include <system_error>
 #include <thread>
@@ -95,48 +96,46 @@ std::vector<std::int32_t> SortedByKey(std::vector<std::uint64_t>& keys) {
     return values;
 }
 
-// A list of distinct texts this long is sorted in kSortParts parts at once, then merged: the sort of
-// a list whose names all differ was the largest part of its build on one core. The parts are
-// fixed, not the machine's cores, so that texts compare() ties (houses "1" and "01") come out in
-// the same order everywhere.
+// A list of distinct texts this long is sorted in kSortParts parts at once, then merged two by two:
+// the sort of a list whose names all differ was the largest part of its build on one core. The
+// parts are fixed, not the machine's cores, so that texts compare() ties (houses "1" and "01") come
+// out in the same order everywhere.
 constexpr std::size_t kParallelSortFrom = std::size_t{1} << 16;
-constexpr std::size_t kSortParts = 4;  // the merges below are of four parts
+constexpr std::size_t kSortParts = 8;  // a power of two: the merges go two by two
 
-template <class Less>
-void SortInParts(std::vector<std::uint32_t>& items, Less less) {
+// work(0) to work(count - 1) at once, each on a thread of its own but the first; a part no thread
+// can be had for is done here.
+template <class Work>
+void AtOnce(std::size_t count, const Work& work) {
+    std::vector<std::jthread> threads;
+    std::size_t p = 1;
+    for (; p < count; ++p) {
+        try {
+            threads.emplace_back(work, p);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    for (; p < count; ++p)
+        work(p);
+    work(0);
+}
+
+template <class T, class Less>
+void SortInParts(std::vector<T>& items, Less less) {
     if (items.size() < kParallelSortFrom) {
         std::sort(items.begin(), items.end(), less);
         return;
     }
-    std::array<std::vector<std::uint32_t>::iterator, kSortParts + 1> bounds;
+    std::array<typename std::vector<T>::iterator, kSortParts + 1> bounds;
     for (std::size_t p = 0; p <= kSortParts; ++p)
         bounds[p] = items.begin() + static_cast<std::ptrdiff_t>(items.size() * p / kSortParts);
-    // A part no thread can be had for is done here, as every pass in parts does.
-    {
-        std::vector<std::jthread> sorts;
-        std::size_t p = 1;
-        for (; p < kSortParts; ++p) {
-            try {
-                sorts.emplace_back([&, p] { std::sort(bounds[p], bounds[p + 1], less); });
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-        for (; p < kSortParts; ++p)
-            std::sort(bounds[p], bounds[p + 1], less);
-        std::sort(bounds[0], bounds[1], less);
-    }
-    {
-        const auto mergeSecond = [&] { std::inplace_merge(bounds[2], bounds[3], bounds[4], less); };
-        std::jthread second;
-        try {
-            second = std::jthread(mergeSecond);
-        } catch (const std::system_error&) {
-            mergeSecond();
-        }
-        std::inplace_merge(bounds[0], bounds[1], bounds[2], less);
-    }
-    std::inplace_merge(bounds[0], bounds[2], bounds[4], less);
+    AtOnce(kSortParts, [&](std::size_t p) { std::sort(bounds[p], bounds[p + 1], less); });
+    for (std::size_t width = 1; width < kSortParts; width *= 2)
+        AtOnce(kSortParts / (2 * width), [&](std::size_t m) {
+            const std::size_t first = 2 * width * m;
+            std::inplace_merge(bounds[first], bounds[first + width], bounds[first + 2 * width], less);
+        });
 }
 
 // Ranks of a list of texts: equal texts share a rank, and ranks follow less (of two texts' numbers).
@@ -192,16 +191,34 @@ TPrimaryKey PrimaryKeyOf(std::string_view text) {
     return key;
 }
 
-// Ranks by CompareCollated, the texts' keys compared first.
+// Ranks by CompareCollated, the texts' keys compared first: each text's key beside its number, so
+// that a comparison settled by the keys reads nothing else.
 std::vector<std::uint32_t> CollatedRanks(const std::vector<std::string_view>& texts) {
-    std::vector<TPrimaryKey> keys(texts.size());
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        keys[i] = PrimaryKeyOf(texts[i]);
-    return RanksBy(texts, [&](std::uint32_t a, std::uint32_t b) {
-        if (keys[a] != keys[b])
-            return keys[a] < keys[b];
-        return CompareCollated(texts[a], texts[b]) < 0;
+    struct TKeyed {
+        TPrimaryKey Key;
+        std::uint32_t Text;
+    };
+    const std::size_t n = texts.size();
+    std::vector<TKeyed> items(n);
+    const std::size_t parts = n < kParallelSortFrom ? 1 : kSortParts;
+    AtOnce(parts, [&](std::size_t p) {
+        for (std::size_t i = n * p / parts; i < n * (p + 1) / parts; ++i)
+            items[i] = {PrimaryKeyOf(texts[i]), static_cast<std::uint32_t>(i)};
     });
+    SortInParts(items, [&](const TKeyed& a, const TKeyed& b) {
+        if (a.Key != b.Key)
+            return a.Key < b.Key;
+        return CompareCollated(texts[a.Text], texts[b.Text]) < 0;
+    });
+    std::vector<std::uint32_t> rank(n);
+    std::uint32_t r = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        // Texts of two keys differ; of one key, they may still.
+        if (i > 0 && (items[i].Key != items[i - 1].Key || texts[items[i].Text] != texts[items[i - 1].Text]))
+            ++r;
+        rank[items[i].Text] = r;
+    }
+    return rank;
 }
 
 // The distinct texts of a field, each with a number of its own, and each record's number: the texts
@@ -283,15 +300,46 @@ int CompareHouses(std::string_view a, std::string_view b) {
 }
 
 std::vector<std::int32_t> NameOrder(std::span<const TAddressRecord> records, std::span<const char> names) {
-    // Records that share an offset share a name.
+    // Records that share an offset share a name: the offsets in use are marked in a bitmap of the
+    // names, and an offset's number is the count of marks before it (an offset outside the names,
+    // whose name is empty, is the one number after them), where a table of the offsets read
+    // every record's slot at random.
+    const std::size_t words = names.size() / 64 + 1;
+    std::vector<std::uint64_t> used(words);
+    bool outside = false;
+    for (const TAddressRecord& r : records) {
+        if (r.NameOffset < 0 || static_cast<std::size_t>(r.NameOffset) >= names.size()) {
+            outside = true;
+            continue;
+        }
+        const auto at = static_cast<std::size_t>(r.NameOffset);
+        used[at / 64] |= std::uint64_t{1} << (at % 64);
+    }
+    std::vector<std::uint32_t> before(words);
     std::vector<std::string_view> texts;
-    const std::vector<std::uint32_t> nameOf = Distinct(
-        records, [](const TAddressRecord& r) { return r.NameOffset; },
-        [names](const TAddressRecord& r) { return NameAt(names, r.NameOffset); }, texts);
+    std::uint32_t count = 0;
+    for (std::size_t w = 0; w < words; ++w) {
+        before[w] = count;
+        for (std::uint64_t bits = used[w]; bits != 0; bits &= bits - 1) {
+            const auto at =
+                static_cast<std::int32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+            texts.push_back(NameAt(names, at));
+        }
+        count += static_cast<std::uint32_t>(std::popcount(used[w]));
+    }
+    if (outside)
+        texts.emplace_back();
+    auto nameOf = [&](const TAddressRecord& r) {
+        if (r.NameOffset < 0 || static_cast<std::size_t>(r.NameOffset) >= names.size())
+            return count;
+        const auto at = static_cast<std::size_t>(r.NameOffset);
+        const std::uint64_t below = used[at / 64] & ((std::uint64_t{1} << (at % 64)) - 1);
+        return before[at / 64] + static_cast<std::uint32_t>(std::popcount(below));
+    };
     const std::vector<std::uint32_t> rank = CollatedRanks(texts);
     std::vector<std::uint64_t> keys(records.size());
     for (std::size_t i = 0; i < records.size(); ++i)
-        keys[i] = rank[nameOf[i]];
+        keys[i] = rank[nameOf(records[i])];
     return SortedByKey(keys);
 }
 

@@ -14,8 +14,13 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <limits>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -369,21 +374,44 @@ private:
     std::size_t left_ = 0;
 };
 
-// A field's texts as the CSV writes them, each with the number of its stored bytes: a text that
-// comes again is neither checked nor encoded again. Only texts that could be stored are here, and
-// they are numbered 0, 1, 2... as they come. Open addressing, a slot holding a part of the text's
-// hash beside its number: a lookup reads one slot and the text itself, where std::unordered_map
-// walks a bucket and its nodes (at 4M lines, 1.9 s became 1.55 s).
+constexpr std::uint32_t kNotKnown = std::numeric_limits<std::uint32_t>::max();
+
+// A text's hash, eight bytes at a time: a table of names hashes every field of a list.
+std::uint64_t TextHash(std::string_view text) {
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t h = text.size() * kMul;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, text.data() + i, 8);
+        h = (h ^ w) * kMul;
+        h ^= h >> 29;
+    }
+    if (i < text.size()) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, text.data() + i, text.size() - i);
+        h = (h ^ w) * kMul;
+    }
+    h ^= h >> 32;
+    h *= kMul;
+    return h ^ (h >> 29);
+}
+
+// A field's texts, each with its number: a text that comes again is neither checked nor encoded
+// again. Only texts that could be stored are here, numbered 0, 1, 2... as they come; texts[n] is
+// text n. Open addressing, a slot holding a part of the text's hash beside its number: a lookup
+// reads one slot and the text itself, where std::unordered_map walks a bucket and its nodes.
+template <class Texts>
 class TKnownTexts {
 public:
-    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    static constexpr std::uint32_t kNone = kNotKnown;
 
-    static std::size_t Hash(std::string_view text) { return std::hash<std::string_view>{}(text); }
+    explicit TKnownTexts(const Texts& texts) : texts_(texts) {}
 
-    std::uint32_t Find(std::string_view text, std::size_t hash) const {
+    std::uint32_t Find(std::string_view text, std::uint64_t hash) const {
         if (slots_.empty())
             return kNone;
-        const auto tag = static_cast<std::uint32_t>(std::uint64_t{hash} >> 32);
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
         for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
             const TSlot& slot = slots_[i];
             if (slot.Number == kNone)
@@ -393,12 +421,12 @@ public:
         }
     }
 
-    // kept stays where it is for the table's life; its number is the next one.
-    void Add(std::string_view kept, std::size_t hash) {
-        if ((texts_.size() + 1) * 2 > slots_.size())
+    // Text number (the last of texts) is known by hash from now on.
+    void Add(std::uint32_t number, std::uint64_t hash) {
+        if ((count_ + 1) * 2 > slots_.size())
             Grow();
-        texts_.push_back(kept);
-        Place(hash, static_cast<std::uint32_t>(texts_.size() - 1));
+        ++count_;
+        Place(hash, number);
     }
 
 private:
@@ -407,24 +435,77 @@ private:
         std::uint32_t Number = kNone;
     };
 
-    void Place(std::size_t hash, std::uint32_t number) {
+    void Place(std::uint64_t hash, std::uint32_t number) {
         std::size_t i = hash & mask_;
         while (slots_[i].Number != kNone)
             i = (i + 1) & mask_;
-        slots_[i] = {static_cast<std::uint32_t>(std::uint64_t{hash} >> 32), number};
+        slots_[i] = {static_cast<std::uint32_t>(hash >> 32), number};
     }
 
     void Grow() {
-        slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), TSlot{});
+        std::vector<TSlot> old = std::move(slots_);
+        slots_.assign(std::max<std::size_t>(64, old.size() * 2), TSlot{});
         mask_ = slots_.size() - 1;
-        for (std::size_t n = 0; n < texts_.size(); ++n)
-            Place(Hash(texts_[n]), static_cast<std::uint32_t>(n));
+        for (const TSlot& slot : old)
+            if (slot.Number != kNone)
+                Place(TextHash(texts_[slot.Number]), slot.Number);
     }
 
+    const Texts& texts_;
     std::vector<TSlot> slots_;
     std::size_t mask_ = 0;
-    std::vector<std::string_view> texts_;  // by number
+    std::size_t count_ = 0;
 };
+
+// The stored bytes of the characters of two UTF-8 bytes (lead 0xC2 to 0xDF), as typed and in
+// capitals; 0 where Windows-1251 holds none: the Cyrillic letters of a list come through here
+// without a call a character.
+struct TTwoByteCodes {
+    std::array<std::array<unsigned char, 64>, 32> AsTyped{}, Capitals{};
+    TTwoByteCodes() {
+        for (unsigned lead = 0xC2; lead <= 0xDF; ++lead)
+            for (unsigned next = 0x80; next <= 0xBF; ++next) {
+                const char c[2] = {static_cast<char>(lead), static_cast<char>(next)};
+                const std::string_view text(c, 2);
+                for (bool capitals : {false, true}) {
+                    const std::optional<std::string> e =
+                        Utf8ToWin1251(text, capitals ? TLetters::Capitals : TLetters::AsTyped);
+                    (capitals ? Capitals : AsTyped)[lead - 0xC0][next - 0x80] =
+                        e && e->size() == 1 ? static_cast<unsigned char>((*e)[0]) : 0;
+                }
+            }
+    }
+};
+
+// A field's stored bytes (encoded, in capitals when asked, as shown) into out, as Utf8ToWin1251
+// and ShownByte make them; false, out undefined, for a character beyond ASCII and the two-byte
+// ones Windows-1251 holds: the caller then takes the long way, which also says why.
+bool EncodeQuick(std::string_view utf8, bool capitals, std::string& out) {
+    static const TTwoByteCodes codes;
+    const auto& table = capitals ? codes.Capitals : codes.AsTyped;
+    out.resize(utf8.size());
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            out[n++] = ShownByte(static_cast<char>(capitals && b >= 'a' && b <= 'z' ? b - 0x20 : b));
+            ++i;
+            continue;
+        }
+        if (b < 0xC2 || b > 0xDF || i + 1 >= utf8.size())
+            return false;
+        const auto next = static_cast<unsigned char>(utf8[i + 1]);
+        if (next < 0x80 || next > 0xBF)
+            return false;
+        const unsigned char e = table[b - 0xC0][next - 0x80];
+        if (e == 0)
+            return false;
+        out[n++] = ShownByte(static_cast<char>(e));
+        i += 2;
+    }
+    out.resize(n);
+    return true;
+}
 
 }  // namespace
 
@@ -432,7 +513,71 @@ class TCsvReader {
 public:
     TCsvReader(TCsvTable& out, TCsvOptions options)
         : out_(out), options_(options), delimiter_(options.Delimiter) {}
+    // A reader of the lines after those first has read, from the start of a line on, in a table of
+    // its own; its lines are counted from 1 and its texts numbered from 0.
+    TCsvReader(TCsvTable& out, const TCsvReader& first)
+        : out_(out), headerSeen_(true), headerFields_(first.headerFields_), options_(first.options_),
+          delimiter_(first.delimiter_), started_(true), headerLine_(first.headerLine_),
+          plainLines_(first.plainLines_) {
+        out_.Header = first.out_.Header;
+        Restart();
+    }
     ~TCsvReader() { csv_free(&parser_); }
+
+    // Past its header, at the start of a line: what is left may be read in parts of whole lines.
+    bool ReadyForParts() const { return started_ && headerSeen_ && !headerRefused_ && plainLines_; }
+    bool InLine() const { return lineOpen_; }
+    // Every CR a line's end: the text of the parts has them made LF first.
+    bool CrOnly() const { return crOnly_; }
+    // Whole lines, their CRs already made LF where they end lines.
+    void FeedPart(std::string_view text) { FeedLines(text); }
+    // At the start of a line with no record begun: a reader of the next lines from their start
+    // reads them as this one would.
+    bool Clean() const { return !lineOpen_ && !skipping_ && parser_.pstate == 0 && fieldCount_ == 0; }
+    // The lines ended so far.
+    std::int64_t LinesEnded() const { return line_ - 1; }
+
+    // The records of part (a reader of the lines after this one's, its line 1 this reader's line
+    // base + 1) after these, with their texts numbered in these tables; part is spent afterwards.
+    void Absorb(TCsvReader& part, std::int64_t base) {
+        TCsvTable& in = part.out_;
+        // Names and houses of two parts may be equal bytes under two numbers; the image tells
+        // them apart by their bytes.
+        const auto names = static_cast<std::uint32_t>(out_.Names.size());
+        const auto houses = static_cast<std::uint32_t>(out_.Houses.size());
+        out_.Names.Append(in.Names);
+        out_.Houses.Append(in.Houses);
+        std::vector<std::uint32_t> streets(in.Streets.size());
+        for (std::size_t i = 0; i < streets.size(); ++i) {
+            const std::string_view raw = part.rawStreets_[i];
+            const std::uint64_t hash = TextHash(raw);
+            streets[i] = knownStreets_.Find(raw, hash);
+            if (streets[i] == kNotKnown) {
+                bytes_.assign(in.Streets[i]);
+                const bool moved = part.streetMoved_[i];
+                out_.MovedStreetTypes += moved;
+                streets[i] = NewStreet(raw, hash, moved);
+            }
+        }
+        std::vector<TCsvRecord>& records = out_.Records;
+        if (records.capacity() < records.size() + in.Records.size())
+            records.reserve(std::max(records.size() + in.Records.size(), records.capacity() * 2));
+        for (TCsvRecord r : in.Records) {
+            r.Line += base;
+            r.Name += names;
+            r.Street = streets[r.Street];
+            r.House += houses;
+            out_.Records.push_back(r);
+        }
+        std::vector<TCsvRecord>().swap(in.Records);
+        for (TCsvError& e : in.Errors) {
+            e.Line += base;
+            out_.Errors.push_back(std::move(e));
+        }
+        out_.ShortenedIndexes += in.ShortenedIndexes;
+        out_.ShortenedPhones += in.ShortenedPhones;
+        out_.BlankRows += in.BlankRows;
+    }
     TCsvReader(const TCsvReader&) = delete;
     TCsvReader& operator=(const TCsvReader&) = delete;
 
@@ -668,38 +813,76 @@ private:
                                example.empty() ? std::string() : QuotedInput(example)});
     }
 
-    // A text field's number in its table, encoded (in capitals when asked) the first time it comes;
-    // nullopt, with the reason told to problem, when it cannot be stored.
+    // Whether a field can be stored, its stored bytes (in capitals when asked, as shown) then in
+    // bytes_; else the reason told to problem.
     template <class Problem>
-    std::optional<std::uint32_t>
-    Text(std::string_view field, bool capitals, std::string_view what, std::string_view forbidden,
-         TKnownTexts& known, std::vector<std::string>& texts, Problem problem, bool moveType = false) {
-        const std::size_t hash = TKnownTexts::Hash(field);
-        if (std::uint32_t number = known.Find(field, hash); number != TKnownTexts::kNone)
-            return number;
+    bool Encoded(std::string_view field, bool capitals, std::string_view what, std::string_view forbidden,
+                 Problem& problem) {
         if (const std::size_t at = field.find_first_of(forbidden); at != std::string_view::npos) {
             const bool nul = field[at] == '\0';
             problem(nul ? TCsvReason::Nul : TCsvReason::LineBreak,
                     std::string(what) +
                         (forbidden.size() > 1 ? " holds a line break or a NUL" : " holds a NUL"));
-            return std::nullopt;
+            return false;
         }
-        // A street's type before its name goes after it, as the directory writes it.
-        std::optional<std::string> moved = moveType ? StreetTypeMoved(field) : std::nullopt;
+        if (EncodeQuick(field, capitals, bytes_))
+            return true;
         std::string why;
-        std::optional<std::string> bytes =
-            EncodeField(moved ? std::string_view(*moved) : field, capitals, what, why);
+        std::optional<std::string> bytes = EncodeField(field, capitals, what, why);
         if (!bytes) {
             problem(why.ends_with("UTF-8") ? TCsvReason::NotUtf8 : TCsvReason::NotWin1251, why);
-            return std::nullopt;
+            return false;
         }
         // Stored as shown, so that a directory export writes out builds again to the same bytes.
         for (char& c : *bytes)
             c = ShownByte(c);
+        bytes_ = std::move(*bytes);
+        return true;
+    }
+
+    // A name's or a house's number in its table, told apart by its stored bytes; nullopt, with the
+    // reason told to problem, when it cannot be stored.
+    template <class Problem>
+    std::optional<std::uint32_t> Stored(std::string_view field, std::string_view what,
+                                        TKnownTexts<TCsvTexts>& known, TCsvTexts& texts, Problem problem) {
+        using namespace std::string_view_literals;
+        if (!Encoded(field, true, what, "\0"sv, problem))
+            return std::nullopt;
+        const std::uint64_t hash = TextHash(bytes_);
+        if (const std::uint32_t number = known.Find(bytes_, hash); number != kNotKnown)
+            return number;
+        const std::uint32_t number = texts.Add(bytes_);
+        known.Add(number, hash);
+        return number;
+    }
+
+    // A street's number in its table, told apart by its text in the CSV, checked and encoded the
+    // first time it comes (its type before its name moved after it, as the directory writes it,
+    // unless asked not to); nullopt, with the reason told to problem, when it cannot be stored.
+    template <class Problem>
+    std::optional<std::uint32_t> Street(std::string_view field, Problem problem) {
+        using namespace std::string_view_literals;
+        const std::uint64_t hash = TextHash(field);
+        if (const std::uint32_t number = knownStreets_.Find(field, hash); number != kNotKnown)
+            return number;
+        if (const std::size_t at = field.find_first_of("\0\r\n"sv); at != std::string_view::npos) {
+            problem(field[at] == '\0' ? TCsvReason::Nul : TCsvReason::LineBreak,
+                    "the street holds a line break or a NUL");
+            return std::nullopt;
+        }
+        const std::optional<std::string> moved =
+            options_.StreetsAsWritten ? std::nullopt : StreetTypeMoved(field);
+        if (!Encoded(moved ? std::string_view(*moved) : field, false, "the street", {}, problem))
+            return std::nullopt;
         out_.MovedStreetTypes += moved.has_value();
-        const auto number = static_cast<std::uint32_t>(texts.size());
-        texts.push_back(std::move(*bytes));
-        known.Add(arena_.Keep(field), hash);
+        return NewStreet(field, hash, moved.has_value());
+    }
+
+    std::uint32_t NewStreet(std::string_view field, std::uint64_t hash, bool moved) {
+        const std::uint32_t number = out_.Streets.Add(bytes_);
+        rawStreets_.push_back(arena_.Keep(field));
+        streetMoved_.push_back(moved);
+        knownStreets_.Add(number, hash);
         return number;
     }
 
@@ -883,15 +1066,12 @@ private:
         }
 
         using namespace std::string_view_literals;
-        if (auto name =
-                Text(field(1), true, "the name", "\0"sv, knownNames_, out_.Names, problemOf(1, field(1))))
+        if (auto name = Stored(field(1), "the name", knownNames_, out_.Names, problemOf(1, field(1))))
             e.Name = *name;
-        if (auto street = Text(streetText, false, "the street", "\0\r\n"sv, knownStreets_, out_.Streets,
-                               problemOf(2, streetText), !options_.StreetsAsWritten))
+        if (auto street = Street(streetText, problemOf(2, streetText)))
             e.Street = *street;
         auto houseProblem = problemOf(3, houseText);
-        if (auto house =
-                Text(houseText, true, "the house", "\0"sv, knownHouses_, out_.Houses, houseProblem)) {
+        if (auto house = Stored(houseText, "the house", knownHouses_, out_.Houses, houseProblem)) {
             e.House = *house;
             if (out_.Houses[*house].size() > kMaxHouseLength)
                 houseProblem(TCsvReason::TooLong, "the house \"" + QuotedInput(houseText) +
@@ -945,7 +1125,11 @@ private:
     bool skipping_ = false;        // the rest of a line whose quoting broke
     bool plainLines_ = false;      // the delimiter leaves a line without quotes to ParsePlain
     TTextArena arena_;
-    TKnownTexts knownNames_, knownStreets_, knownHouses_;
+    std::string bytes_;  // the stored bytes of the field at hand
+    TKnownTexts<TCsvTexts> knownNames_{out_.Names}, knownHouses_{out_.Houses};
+    std::vector<std::string_view> rawStreets_;  // each street's text in the CSV, by its number
+    std::vector<bool> streetMoved_;             // whether its type was moved after its name
+    TKnownTexts<std::vector<std::string_view>> knownStreets_{rawStreets_};
 };
 
 namespace {
@@ -958,16 +1142,192 @@ void SortErrors(std::vector<TCsvError>& errors) {
 
 }  // namespace
 
+std::uint32_t TCsvTexts::Add(std::string_view bytes) {
+    if (bytes.size() > kBlock / 8) {
+        auto block = std::make_unique<char[]>(bytes.size());
+        std::memcpy(block.get(), bytes.data(), bytes.size());
+        blocks_.insert(blocks_.begin(), std::move(block));  // the open block stays last
+        return AddKept({blocks_.front().get(), bytes.size()});
+    }
+    if (left_ < bytes.size()) {
+        // Small at first, for the tables of a part of a list that holds few texts.
+        block_ = std::min(kBlock, std::max(kFirstBlock, block_ * 2));
+        blocks_.push_back(std::make_unique<char[]>(block_));
+        at_ = blocks_.back().get();
+        left_ = block_;
+    }
+    if (!bytes.empty())
+        std::memcpy(at_, bytes.data(), bytes.size());
+    const std::string_view kept(at_, bytes.size());
+    at_ += bytes.size();
+    left_ -= bytes.size();
+    return AddKept(kept);
+}
+
+std::uint32_t TCsvTexts::AddKept(std::string_view kept) {
+    views_.push_back(kept);
+    return static_cast<std::uint32_t>(views_.size() - 1);
+}
+
+void TCsvTexts::Append(TCsvTexts& other) {
+    // Before the open block, which stays last.
+    blocks_.insert(blocks_.begin(), std::make_move_iterator(other.blocks_.begin()),
+                   std::make_move_iterator(other.blocks_.end()));
+    views_.insert(views_.end(), other.views_.begin(), other.views_.end());
+    other = TCsvTexts();
+}
+
+// The lines after the header in parts of whole lines, each read by a reader of its own on a thread
+// of its own, a few at once; the parts' records are joined in the order of the text. A part is read
+// on the guess that it starts outside any record; where the reader before it ended inside one (a
+// quoted field holding a line break across the parts' border), that reader reads the part on.
+class TCsvParts {
+public:
+    explicit TCsvParts(TCsvReader& first)
+        : first_(first), current_(&first),
+          most_(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostAtOnce)) {
+        pending_.reserve(kPart * 2);
+    }
+
+    void Feed(std::string_view text) {
+        const std::size_t from = pending_.size();
+        pending_.append(text);
+        if (first_.CrOnly())
+            std::replace(pending_.begin() + static_cast<std::ptrdiff_t>(from), pending_.end(), '\r', '\n');
+        if (pending_.size() < kPart)
+            return;
+        const std::size_t end = pending_.rfind('\n');
+        if (end == std::string::npos)
+            return;
+        std::string rest = Spare();
+        rest.assign(pending_, end + 1);
+        pending_.resize(end + 1);
+        Start(std::exchange(pending_, std::move(rest)));
+    }
+
+    void Finish() {
+        if (!pending_.empty())
+            Start(std::exchange(pending_, {}));
+        while (!running_.empty())
+            SettleOldest();
+        current_->Finish();
+        if (currentPart_)
+            first_.Absorb(*current_, base_);
+    }
+
+    std::int64_t Lines() const { return base_ + current_->Lines(); }
+
+private:
+    static constexpr std::size_t kPart = std::size_t{2} << 20;
+    static constexpr std::size_t kMostAtOnce = 8;
+
+    struct TPart {
+        std::string Text;
+        TCsvTable Table;
+        std::unique_ptr<TCsvReader> Reader;
+        std::exception_ptr Failure;
+        std::jthread Thread;
+    };
+
+    void Start(std::string text) {
+        if (running_.size() >= most_)
+            SettleOldest();
+        auto part = std::make_unique<TPart>();
+        part->Text = std::move(text);
+        part->Reader = std::make_unique<TCsvReader>(part->Table, first_);
+        TPart* p = part.get();
+        auto read = [p] {
+            try {
+                p->Reader->FeedPart(p->Text);
+            } catch (...) {
+                p->Failure = std::current_exception();
+            }
+        };
+        try {
+            part->Thread = std::jthread(read);
+        } catch (const std::system_error&) {
+            read();  // no thread to be had: read here
+        }
+        running_.push_back(std::move(part));
+    }
+
+    void SettleOldest() {
+        std::unique_ptr<TPart> part = std::move(running_.front());
+        running_.pop_front();
+        if (part->Thread.joinable())
+            part->Thread.join();
+        if (part->Failure)
+            std::rethrow_exception(part->Failure);
+        if (!current_->Clean()) {
+            current_->FeedPart(part->Text);  // its record goes on into this part
+            return;
+        }
+        const std::int64_t next = base_ + current_->LinesEnded();
+        if (currentPart_)
+            first_.Absorb(*current_, base_);
+        spare_.push_back(std::move(part->Text));
+        currentPart_ = std::move(part);
+        current_ = currentPart_->Reader.get();
+        base_ = next;
+    }
+
+    // A buffer for the next part's text: the parts' buffers are used again, not given back to the
+    // system and taken anew, a fault a page, for every part.
+    std::string Spare() {
+        std::string text;
+        if (!spare_.empty()) {
+            text = std::move(spare_.back());
+            spare_.pop_back();
+        }
+        text.clear();
+        text.reserve(kPart * 2);
+        return text;
+    }
+
+    TCsvReader& first_;
+    std::vector<std::string> spare_;
+    TCsvReader* current_;                 // the reader of the latest lines joined
+    std::unique_ptr<TPart> currentPart_;  // its part, none while it is first_
+    std::int64_t base_ = 0;               // the lines before current_'s first
+    std::size_t most_;                    // parts read at once
+    std::deque<std::unique_ptr<TPart>> running_;
+    std::string pending_;  // the text after the last part's, not yet a whole line
+};
+
 TCsvDirectoryParser::TCsvDirectoryParser(TCsvOptions options)
     : reader_(std::make_unique<TCsvReader>(out_, options)) {}
 TCsvDirectoryParser::~TCsvDirectoryParser() = default;
 
-void TCsvDirectoryParser::Feed(std::string_view utf8Piece) { reader_->Feed(utf8Piece); }
+void TCsvDirectoryParser::Feed(std::string_view utf8Piece) {
+    if (parts_) {
+        parts_->Feed(utf8Piece);
+        return;
+    }
+    if (!reader_->ReadyForParts()) {
+        reader_->Feed(utf8Piece);
+        return;
+    }
+    if (reader_->InLine()) {
+        // The line the reader is in ends here first.
+        const std::size_t end = utf8Piece.find(reader_->CrOnly() ? '\r' : '\n');
+        if (end == std::string_view::npos) {
+            reader_->Feed(utf8Piece);
+            return;
+        }
+        reader_->Feed(utf8Piece.substr(0, end + 1));
+        utf8Piece.remove_prefix(end + 1);
+    }
+    parts_ = std::make_unique<TCsvParts>(*reader_);
+    parts_->Feed(utf8Piece);
+}
 
-std::int64_t TCsvDirectoryParser::Lines() const { return reader_->Lines(); }
+std::int64_t TCsvDirectoryParser::Lines() const { return parts_ ? parts_->Lines() : reader_->Lines(); }
 
 TCsvTable TCsvDirectoryParser::FinishTable() {
-    reader_->Finish();
+    if (parts_)
+        parts_->Finish();
+    else
+        reader_->Finish();
     SortErrors(out_.Errors);
     return std::move(out_);
 }
@@ -977,7 +1337,8 @@ TCsvDirectory TCsvDirectoryParser::Finish() {
     TCsvDirectory out;
     out.Entries.reserve(table.Records.size());
     for (const TCsvRecord& r : table.Records)
-        out.Entries.push_back({r.Phone, table.Names[r.Name], table.Streets[r.Street], table.Houses[r.House],
+        out.Entries.push_back({r.Phone, std::string(table.Names[r.Name]),
+                               std::string(table.Streets[r.Street]), std::string(table.Houses[r.House]),
                                r.Kvart, r.PostIndex, r.Line});
     out.Errors = std::move(table.Errors);
     out.Header = std::move(table.Header);

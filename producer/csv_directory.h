@@ -98,9 +98,39 @@ struct TCsvDirectory {
     std::int64_t MovedStreetTypes = 0;  // streets written type first, stored type last
 };
 
-// The same records as build reads a CSV of millions of lines: each distinct text of a field, as
-// the CSV writes it, encoded once and stored once, and a record holding its texts' numbers. Texts
-// written differently in the CSV may encode to equal bytes under two numbers ("Иванов" and "ИВАНОВ").
+// Texts back to back in blocks that never move, each by its number: a table of millions of
+// names holds each one's bytes once, without a string object and a heap block of its own.
+class TCsvTexts {
+public:
+    TCsvTexts() = default;
+    TCsvTexts(TCsvTexts&&) noexcept = default;
+    TCsvTexts& operator=(TCsvTexts&&) noexcept = default;
+
+    // A copy of bytes, numbered after the others.
+    std::uint32_t Add(std::string_view bytes);
+    std::string_view operator[](std::size_t n) const { return views_[n]; }
+    std::size_t size() const { return views_.size(); }
+    bool empty() const { return views_.empty(); }
+    // other's texts after these, numbered on; other is left empty.
+    void Append(TCsvTexts& other);
+
+private:
+    std::uint32_t AddKept(std::string_view kept);
+
+    static constexpr std::size_t kFirstBlock = std::size_t{1} << 12;
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::size_t block_ = 0;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* at_ = nullptr;
+    std::size_t left_ = 0;
+    std::vector<std::string_view> views_;
+};
+
+// The same records as build reads a CSV of millions of lines: the texts of a field encoded and
+// stored, and a record holding its texts' numbers. A street is stored once for each way the CSV
+// writes it, so texts written differently may encode to equal bytes under two numbers ("ул.
+// Ленина" and "Ленина ул."); a name or a house once for its bytes in each part of the text read
+// on a thread of its own, so equal bytes too may stand under two numbers.
 struct TCsvRecord {
     std::int64_t Line = 0;  // the line the record starts on
     std::int32_t Phone = 0;
@@ -113,9 +143,9 @@ struct TCsvRecord {
 
 struct TCsvTable {
     std::vector<TCsvRecord> Records;  // in the order of the text
-    std::vector<std::string> Names;   // Windows-1251 as in TCsvEntry
-    std::vector<std::string> Streets;
-    std::vector<std::string> Houses;
+    TCsvTexts Names;                  // Windows-1251 as in TCsvEntry
+    TCsvTexts Streets;
+    TCsvTexts Houses;
     std::vector<TCsvError> Errors;  // as in TCsvDirectory
     TCsvHeader Header;
     std::int64_t ShortenedIndexes = 0;
@@ -125,8 +155,11 @@ struct TCsvTable {
 };
 
 // The same read piece by piece, for a text that arrives in blocks (a large file, standard input).
-// Pieces may end anywhere, inside a line or a character.
+// Pieces may end anywhere, inside a line or a character. Past the header, a large text is read in
+// parts of whole lines on threads of their own, and the parts' records joined in the order of the
+// text; where no thread can be had, a part is read on the calling thread.
 class TCsvReader;
+class TCsvParts;
 class TCsvDirectoryParser {
 public:
     explicit TCsvDirectoryParser(TCsvOptions options = {});
@@ -144,6 +177,7 @@ public:
 private:
     TCsvTable out_;
     std::unique_ptr<TCsvReader> reader_;
+    std::unique_ptr<TCsvParts> parts_;
 };
 
 TCsvDirectory ParseDirectoryCsv(std::string_view utf8Text, TCsvOptions options = {});

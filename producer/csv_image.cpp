@@ -3,7 +3,6 @@
 #include "directory/exceptions.h"
 #include "directory/win1251.h"
 #include "format/directory_order.h"
-#include "format/key_numbers.h"
 #include "output/quoted_input.h"
 
 #include <algorithm>
@@ -11,11 +10,14 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -98,6 +100,13 @@ private:
             const auto b = static_cast<unsigned char>(text[i]);
             if (b < 0x80) {
                 ++i;
+                continue;
+            }
+            // Two bytes, as every Cyrillic letter is.
+            if (b >= 0xC2 && b <= 0xDF && i + 1 < n &&
+                (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+                ++multi_;
+                i += 2;
                 continue;
             }
             const std::size_t length = LengthOf(b);
@@ -312,6 +321,87 @@ TCsvFile ReadCsvFile(const TCsvSource& source, const TCsvProgress& progress) {
     return out;
 }
 
+namespace {
+
+// work(0) to work(parts - 1), each on a thread of its own but work(0), here; a part no thread can be
+// had for is done here too. A failure of any part is thrown here once all are done.
+template <class Work>
+void InParts(std::size_t parts, const Work& work) {
+    std::vector<std::exception_ptr> failures(parts);
+    auto run = [&](std::size_t p) {
+        try {
+            work(p);
+        } catch (...) {
+            failures[p] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        std::size_t p = 1;
+        for (; p < parts; ++p) {
+            try {
+                threads.emplace_back(run, p);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        for (; p < parts; ++p)
+            run(p);
+        run(0);
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+// The parts the work on a table of texts is shared out in: fixed, so that nothing of the result
+// depends on the machine.
+constexpr std::size_t kTextParts = 8;
+
+// Each text's number, or that of the first text of equal bytes: the texts hashed in parts, then
+// told apart in shards of their hashes, a shard a thread, where one table of millions of names
+// was a large part of a build on one core.
+std::vector<std::uint32_t> FirstOfEqual(const TCsvTexts& texts) {
+    const std::size_t n = texts.size();
+    std::vector<std::uint64_t> hashes(n);
+    InParts(kTextParts, [&](std::size_t p) {
+        for (std::size_t i = n * p / kTextParts; i < n * (p + 1) / kTextParts; ++i)
+            hashes[i] = std::hash<std::string_view>{}(texts[i]);
+    });
+    std::vector<std::uint32_t> first(n);
+    constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
+    InParts(kTextParts, [&](std::size_t shard) {
+        auto mine = [&](std::uint64_t hash) { return (hash >> 58) % kTextParts == shard; };
+        std::size_t count = 0;
+        for (std::uint64_t hash : hashes)
+            count += mine(hash);
+        std::size_t size = 64;
+        while (size < 2 * count)
+            size *= 2;
+        std::vector<std::uint32_t> slots(size, kEmpty);
+        const std::size_t mask = size - 1;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!mine(hashes[i]))
+                continue;
+            for (std::size_t at = hashes[i] & mask;; at = (at + 1) & mask) {
+                const std::uint32_t other = slots[at];
+                if (other == kEmpty) {
+                    slots[at] = static_cast<std::uint32_t>(i);
+                    first[i] = static_cast<std::uint32_t>(i);
+                    break;
+                }
+                if (hashes[other] == hashes[i] && texts[other] == texts[i]) {
+                    first[i] = other;
+                    break;
+                }
+            }
+        }
+    });
+    return first;
+}
+
+}  // namespace
+
 TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& errors) {
     constexpr std::int16_t kUnknown = -1;
     TDirectoryImage image;
@@ -361,40 +451,38 @@ TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& error
         PhoneOrder(entries.size(), [&entries](std::size_t i) { return entries[i].Phone; });
 
     image.Records.reserve(entries.size());
-    constexpr std::int32_t kNoOffset = -1;
-    // Texts written differently may be the same bytes: each bytes' number, and its offset by it.
-    TKeyNumbers<std::string_view> nameNumbers;
-    nameNumbers.Reserve(csv.Names.size());
+    constexpr std::int32_t kNoOffset = -1, kBeyondReach = -2;
+    // Names of two numbers may be the same bytes: each name is stored at its first's offset.
+    const std::vector<std::uint32_t> firstOf = FirstOfEqual(csv.Names);
+    std::size_t namesSize = 0;
+    for (std::size_t i = 0; i < csv.Names.size(); ++i)
+        namesSize += firstOf[i] == i ? csv.Names[i].size() + 1 : 0;
+    image.Names.reserve(std::min<std::size_t>(namesSize, INT32_MAX));
 
-    std::vector<std::int32_t> offsetByNumber;
     std::vector<std::int32_t> offsetOf(csv.Names.size(), kNoOffset);  // by the table's number
     for (std::size_t k = 0; k < entries.size(); ++k) {
         const TCsvRecord& e = entries[order.empty() ? k : static_cast<std::size_t>(order[k])];
-        std::int32_t& offset = offsetOf[e.Name];
+        std::int32_t offset = offsetOf[firstOf[e.Name]];
         if (offset == kNoOffset) {
             const std::string_view name = csv.Names[e.Name];
-            bool added = false;
-            const std::uint32_t number = nameNumbers.Number(name, added);
-            if (added) {
-                if (image.Names.size() + name.size() + 1 > static_cast<std::size_t>(INT32_MAX)) {
-                    errors.push_back({e.Line,
-                                      "the names outgrow the 2 GiB a name offset can reach",
-                                      1,
-                                      TCsvReason::NamesTooLarge,
-                                      {}});
-                    offsetByNumber.push_back(kNoOffset);
-                    continue;
-                }
-                offsetByNumber.push_back(static_cast<std::int32_t>(image.Names.size()));
-                image.Names += name;
-                image.Names += '\0';
+            if (image.Names.size() + name.size() + 1 > static_cast<std::size_t>(INT32_MAX)) {
+                errors.push_back({e.Line,
+                                  "the names outgrow the 2 GiB a name offset can reach",
+                                  1,
+                                  TCsvReason::NamesTooLarge,
+                                  {}});
+                offsetOf[firstOf[e.Name]] = kBeyondReach;
+                continue;
             }
-            offset = offsetByNumber[number];
+            offset = static_cast<std::int32_t>(image.Names.size());
+            offsetOf[firstOf[e.Name]] = offset;
+            image.Names += name;
+            image.Names += '\0';
         }
         TAddressRecord r{};
         r.Phone = e.Phone;
-        r.NameOffset = offset;
-        const std::string& house = csv.Houses[e.House];
+        r.NameOffset = offset == kBeyondReach ? kNoOffset : offset;
+        const std::string_view house = csv.Houses[e.House];
         std::memcpy(r.House, house.data(), house.size());  // at most kMaxHouseLength bytes: the NUL stays
         r.Kvart = e.Kvart;
         r.PostIndex = e.PostIndex;
