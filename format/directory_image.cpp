@@ -2,6 +2,15 @@
 
 #include "format/directory_order.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
 namespace {
 
 template <class T>
@@ -24,12 +33,58 @@ std::span<const char> RecordsFileBytes(std::span<const TAddressRecord> records) 
 
 std::span<const char> IndexFileBytes(std::span<const std::int32_t> entries) { return BytesOf(entries); }
 
-void ForEachImageFile(const TDirectoryImage& image, const std::function<void(const TImageFile&)>& write,
-                      const std::function<void(const char*)>& step) {
-    auto tell = [&](const char* what) {
-        if (step)
-            step(what);
-    };
+namespace {
+
+// A job on a thread of its own, or here when no thread can be had; its failure is thrown by Wait.
+class TJob {
+public:
+    template <class Work>
+    explicit TJob(Work work) {
+        auto run = [this, work] {
+            try {
+                work();
+            } catch (...) {
+                failure_ = std::current_exception();
+            }
+            const std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+            ended_.notify_all();
+        };
+        try {
+            thread_ = std::jthread(run);
+        } catch (const std::system_error&) {
+            run();
+        }
+    }
+
+    bool Done() {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return done_;
+    }
+
+    void Wait() {
+        if (thread_.joinable())
+            thread_.join();
+        if (failure_)
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+    // Waits at most a while for the job's end; whether it has ended.
+    bool WaitFor(std::chrono::milliseconds time) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return ended_.wait_for(lock, time, [this] { return done_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    bool done_ = false;
+    std::exception_ptr failure_;
+    std::jthread thread_;
+};
+
+void InTurn(const TDirectoryImage& image, const std::function<void(const TImageFile&)>& write,
+            const std::function<void(const char*)>& tell) {
     tell("sorting by address");
     const std::vector<std::int32_t> byAddress =
         image.AddressIndex ? *image.AddressIndex : AddressOrder(image.Records, image.Streets);
@@ -46,4 +101,66 @@ void ForEachImageFile(const TDirectoryImage& image, const std::function<void(con
     write({kStreetsFile, {streets.data(), streets.size()}});
     write({kAddressIndexFile, IndexFileBytes(byAddress)});
     write({kNameIndexFile, IndexFileBytes(byName)});
+}
+
+// The two sorts and the five writes at once, each index written as soon as it is sorted: the
+// writes of a large directory wait mostly for the disk, and the sorts do not.
+void AtOnce(const TDirectoryImage& image, const std::function<void(const TImageFile&)>& write,
+            const std::function<void(const char*)>& tell) {
+    std::vector<std::int32_t> byAddress, byName;
+    const std::string streets = StreetsFileText(image.Streets);
+    std::vector<std::unique_ptr<TJob>> jobs;
+    auto start = [&](auto work) { jobs.push_back(std::make_unique<TJob>(work)); };
+    start([&] {
+        byAddress = image.AddressIndex ? *image.AddressIndex : AddressOrder(image.Records, image.Streets);
+        write({kAddressIndexFile, IndexFileBytes(byAddress)});
+    });
+    start([&] {
+        byName = image.NameIndex ? *image.NameIndex
+                                 : NameOrder(image.Records,
+                                             std::span<const char>(image.Names.data(), image.Names.size()));
+        write({kNameIndexFile, IndexFileBytes(byName)});
+    });
+    start([&] { write({kRecordsFile, RecordsFileBytes(image.Records)}); });
+    start([&] { write({kNamesFile, {image.Names.data(), image.Names.size()}}); });
+    start([&] { write({kStreetsFile, {streets.data(), streets.size()}}); });
+    // What is waited for, told as it goes: a sort still running, then the files written so far.
+    constexpr auto kWhile = std::chrono::milliseconds(100);
+    static constexpr const char* kWritten[] = {
+        "writing", "writing, 1 of 5 files written", "writing, 2 of 5 files written",
+        "writing, 3 of 5 files written", "writing, 4 of 5 files written"};
+    const char* told = nullptr;
+    for (;;) {
+        std::size_t done = 0;
+        for (const auto& job : jobs)
+            done += job->Done();
+        if (done == jobs.size())
+            break;
+        const char* now = !jobs[0]->Done()   ? "sorting by address"
+                          : !jobs[1]->Done() ? "sorting by name"
+                                             : kWritten[done];
+        if (now != told)
+            tell(told = now);
+        for (const auto& job : jobs)
+            if (!job->Done()) {
+                job->WaitFor(kWhile);
+                break;
+            }
+    }
+    for (const auto& job : jobs)
+        job->Wait();
+}
+
+}  // namespace
+
+void ForEachImageFile(const TDirectoryImage& image, const std::function<void(const TImageFile&)>& write,
+                      const std::function<void(const char*)>& step, TImageWrites writes) {
+    auto tell = [&](const char* what) {
+        if (step)
+            step(what);
+    };
+    if (writes == TImageWrites::AtOnce)
+        AtOnce(image, write, tell);
+    else
+        InTurn(image, write, tell);
 }

@@ -27,11 +27,18 @@ struct TImageFile {
     std::span<const char> Bytes;
 };
 
-// Gives write the five files of image, one at a time in the order of kDataFiles; the records and
-// the names are views of the image, not copies. step is told "sorting" before the orders are made
-// and "writing" before the first file.
+// How the files are given to write: one at a time on the calling thread in the order of
+// kDataFiles, or all at once, each on a thread of its own as soon as its bytes are there (write is
+// then called from several threads together; a failure is thrown once all have ended). A file no
+// thread can be had for is given on the calling thread.
+enum class TImageWrites { InTurn, AtOnce };
+
+// Gives write the five files of image; the records and the names are views of the image, not
+// copies. step is told, on the calling thread, what is being waited for: "sorting by address",
+// "sorting by name", then "writing" (with the files written so far, at once).
 void ForEachImageFile(const TDirectoryImage& image, const std::function<void(const TImageFile&)>& write,
-                      const std::function<void(const char* step)>& step = {});
+                      const std::function<void(const char* step)>& step = {},
+                      TImageWrites writes = TImageWrites::InTurn);
 
 // The bytes of Address.dbs: each street followed by CR LF.
 std::string StreetsFileText(const std::vector<std::string>& streets);

@@ -34,28 +34,27 @@ std::vector<std::int32_t> PhoneOrder(std::size_t n, PhoneOf phoneOf) {
         sorted = phoneOf(i - 1) <= phoneOf(i);
     if (sorted)
         return {};
-    std::vector<std::int32_t> order(n);
+    // Two stable counting passes of 16 bits over the phone with its sign bit flipped, the phone and
+    // its position packed in one number, so that a pass reads one array front to back.
+    std::vector<std::uint64_t> packed(n), other(n);
     for (std::size_t i = 0; i < n; ++i)
-        order[i] = static_cast<std::int32_t>(i);
-    // Two stable counting passes of 16 bits over the phone with its sign bit flipped.
-    std::vector<std::int32_t> other(n);
+        packed[i] =
+            std::uint64_t{static_cast<std::uint32_t>(std::int32_t{phoneOf(i)}) ^ 0x80000000u} << 32 | i;
     std::vector<std::size_t> count(std::size_t{1} << 16);
-    for (int shift : {0, 16}) {
-        auto digit = [&](std::int32_t at) {
-            const auto phone =
-                static_cast<std::uint32_t>(std::int32_t{phoneOf(static_cast<std::size_t>(at))});
-            return ((phone ^ 0x80000000u) >> shift) & 0xFFFFu;
-        };
+    for (int shift : {32, 48}) {
         std::fill(count.begin(), count.end(), 0);
-        for (std::int32_t at : order)
-            ++count[digit(at)];
+        for (std::uint64_t p : packed)
+            ++count[(p >> shift) & 0xFFFFu];
         std::size_t sum = 0;
         for (std::size_t& c : count)
             sum += std::exchange(c, sum);
-        for (std::int32_t at : order)
-            other[count[digit(at)]++] = at;
-        order.swap(other);
+        for (std::uint64_t p : packed)
+            other[count[(p >> shift) & 0xFFFFu]++] = p;
+        packed.swap(other);
     }
+    std::vector<std::int32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i)
+        order[i] = static_cast<std::int32_t>(packed[i] & 0xFFFFFFFFu);
     return order;
 }
 // The record numbers of records in the file order; empty when that is the order they stand in.

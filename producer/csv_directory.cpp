@@ -507,6 +507,40 @@ bool EncodeQuick(std::string_view utf8, bool capitals, std::string& out) {
     return true;
 }
 
+// work(0) to work(count - 1) at once, each on a thread of its own but the first, here; a part no
+// thread can be had for is done here too. A failure of any is thrown here once all have ended.
+template <class Work>
+void AtOnce(std::size_t count, const Work& work) {
+    std::vector<std::exception_ptr> failures(count);
+    auto run = [&](std::size_t p) {
+        try {
+            work(p);
+        } catch (...) {
+            failures[p] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        std::size_t p = 1;
+        for (; p < count; ++p) {
+            try {
+                threads.emplace_back(run, p);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        for (; p < count; ++p)
+            run(p);
+        run(0);
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
+// The threads the parts' records are joined on.
+constexpr std::size_t kJoiners = 8;
+
 }  // namespace
 
 class TCsvReader {
@@ -537,46 +571,67 @@ public:
     // The lines ended so far.
     std::int64_t LinesEnded() const { return line_ - 1; }
 
-    // The records of part (a reader of the lines after this one's, its line 1 this reader's line
-    // base + 1) after these, with their texts numbered in these tables; part is spent afterwards.
-    void Absorb(TCsvReader& part, std::int64_t base) {
-        TCsvTable& in = part.out_;
-        // Names and houses of two parts may be equal bytes under two numbers; the image tells
-        // them apart by their bytes.
-        const auto names = static_cast<std::uint32_t>(out_.Names.size());
-        const auto houses = static_cast<std::uint32_t>(out_.Houses.size());
-        out_.Names.Append(in.Names);
-        out_.Houses.Append(in.Houses);
-        std::vector<std::uint32_t> streets(in.Streets.size());
-        for (std::size_t i = 0; i < streets.size(); ++i) {
-            const std::string_view raw = part.rawStreets_[i];
-            const std::uint64_t hash = TextHash(raw);
-            streets[i] = knownStreets_.Find(raw, hash);
-            if (streets[i] == kNotKnown) {
-                bytes_.assign(in.Streets[i]);
-                const bool moved = part.streetMoved_[i];
-                out_.MovedStreetTypes += moved;
-                streets[i] = NewStreet(raw, hash, moved);
+    // The records of parts (readers of the lines after this one's, in their order, each with the
+    // lines before its first) after these, their texts numbered in these tables; the parts are
+    // spent afterwards. The records of several parts are copied on threads, each part's given back
+    // once copied.
+    void Absorb(const std::vector<std::pair<TCsvReader*, std::int64_t>>& parts) {
+        struct TPlace {
+            std::size_t Record = 0;
+            std::uint32_t Name = 0, House = 0;
+            std::vector<std::uint32_t> Streets;
+        };
+        std::vector<TPlace> places(parts.size());
+        std::size_t records = out_.Records.size();
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+            TCsvReader& part = *parts[p].first;
+            TCsvTable& in = part.out_;
+            TPlace& place = places[p];
+            place.Record = records;
+            records += in.Records.size();
+            // Names and houses of two parts may be equal bytes under two numbers; the image tells
+            // them apart by their bytes.
+            place.Name = static_cast<std::uint32_t>(out_.Names.size());
+            place.House = static_cast<std::uint32_t>(out_.Houses.size());
+            out_.Names.Append(in.Names);
+            out_.Houses.Append(in.Houses);
+            place.Streets.resize(in.Streets.size());
+            for (std::size_t i = 0; i < place.Streets.size(); ++i) {
+                const std::string_view raw = part.rawStreets_[i];
+                const std::uint64_t hash = TextHash(raw);
+                place.Streets[i] = knownStreets_.Find(raw, hash);
+                if (place.Streets[i] == kNotKnown) {
+                    bytes_.assign(in.Streets[i]);
+                    const bool moved = part.streetMoved_[i];
+                    out_.MovedStreetTypes += moved;
+                    place.Streets[i] = NewStreet(raw, hash, moved);
+                }
             }
+            for (TCsvError& e : in.Errors) {
+                e.Line += parts[p].second;
+                out_.Errors.push_back(std::move(e));
+            }
+            out_.ShortenedIndexes += in.ShortenedIndexes;
+            out_.ShortenedPhones += in.ShortenedPhones;
+            out_.BlankRows += in.BlankRows;
         }
-        std::vector<TCsvRecord>& records = out_.Records;
-        if (records.capacity() < records.size() + in.Records.size())
-            records.reserve(std::max(records.size() + in.Records.size(), records.capacity() * 2));
-        for (TCsvRecord r : in.Records) {
-            r.Line += base;
-            r.Name += names;
-            r.Street = streets[r.Street];
-            r.House += houses;
-            out_.Records.push_back(r);
-        }
-        std::vector<TCsvRecord>().swap(in.Records);
-        for (TCsvError& e : in.Errors) {
-            e.Line += base;
-            out_.Errors.push_back(std::move(e));
-        }
-        out_.ShortenedIndexes += in.ShortenedIndexes;
-        out_.ShortenedPhones += in.ShortenedPhones;
-        out_.BlankRows += in.BlankRows;
+        out_.Records.resize(records);
+        const std::size_t joiners = std::min(kJoiners, parts.size());
+        AtOnce(joiners, [&](std::size_t joiner) {
+            for (std::size_t p = joiner; p < parts.size(); p += joiners) {
+                std::vector<TCsvRecord>& in = parts[p].first->out_.Records;
+                const TPlace& place = places[p];
+                TCsvRecord* to = out_.Records.data() + place.Record;
+                for (TCsvRecord r : in) {
+                    r.Line += parts[p].second;
+                    r.Name += place.Name;
+                    r.Street = place.Streets[r.Street];
+                    r.House += place.House;
+                    *to++ = r;
+                }
+                std::vector<TCsvRecord>().swap(in);
+            }
+        });
     }
     TCsvReader(const TCsvReader&) = delete;
     TCsvReader& operator=(const TCsvReader&) = delete;
@@ -1189,20 +1244,22 @@ public:
         pending_.reserve(kPart * 2);
     }
 
+    // The text goes straight into the parts' buffers: a part is about kPart long and ends where a
+    // line does.
     void Feed(std::string_view text) {
-        const std::size_t from = pending_.size();
-        pending_.append(text);
-        if (first_.CrOnly())
-            std::replace(pending_.begin() + static_cast<std::ptrdiff_t>(from), pending_.end(), '\r', '\n');
-        if (pending_.size() < kPart)
-            return;
-        const std::size_t end = pending_.rfind('\n');
-        if (end == std::string::npos)
-            return;
-        std::string rest = Spare();
-        rest.assign(pending_, end + 1);
-        pending_.resize(end + 1);
-        Start(std::exchange(pending_, std::move(rest)));
+        const char lineEnd = first_.CrOnly() ? '\r' : '\n';
+        while (!text.empty()) {
+            const std::size_t from = pending_.size() + 1 >= kPart ? 0 : kPart - 1 - pending_.size();
+            const std::size_t end = from < text.size() ? text.find(lineEnd, from) : std::string_view::npos;
+            const std::size_t take = end == std::string_view::npos ? text.size() : end + 1;
+            const std::size_t at = pending_.size();
+            pending_.append(text.substr(0, take));
+            if (first_.CrOnly())
+                std::replace(pending_.begin() + static_cast<std::ptrdiff_t>(at), pending_.end(), '\r', '\n');
+            text.remove_prefix(take);
+            if (end != std::string_view::npos)
+                Start(std::exchange(pending_, Spare()));
+        }
     }
 
     void Finish() {
@@ -1212,7 +1269,7 @@ public:
             SettleOldest();
         current_->Finish();
         if (currentPart_)
-            first_.Absorb(*current_, base_);
+            first_.Absorb({{current_, base_}});
     }
 
     std::int64_t Lines() const { return base_ + current_->Lines(); }
@@ -1264,7 +1321,7 @@ private:
         }
         const std::int64_t next = base_ + current_->LinesEnded();
         if (currentPart_)
-            first_.Absorb(*current_, base_);
+            first_.Absorb({{current_, base_}});
         spare_.push_back(std::move(part->Text));
         currentPart_ = std::move(part);
         current_ = currentPart_->Reader.get();
@@ -1303,9 +1360,14 @@ void TCsvDirectoryParser::Feed(std::string_view utf8Piece) {
         parts_->Feed(utf8Piece);
         return;
     }
-    if (!reader_->ReadyForParts()) {
-        reader_->Feed(utf8Piece);
-        return;
+    // A slice at a time until the header is read, so that the rest goes to the parts.
+    constexpr std::size_t kSlice = std::size_t{1} << 16;
+    while (!reader_->ReadyForParts()) {
+        if (utf8Piece.empty())
+            return;
+        const std::string_view slice = utf8Piece.substr(0, kSlice);
+        reader_->Feed(slice);
+        utf8Piece.remove_prefix(slice.size());
     }
     if (reader_->InLine()) {
         // The line the reader is in ends here first.

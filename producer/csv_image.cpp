@@ -27,7 +27,7 @@ std::string ShownCsvName(const TCsvSource& source) {
 
 namespace {
 
-constexpr std::size_t kBlock = std::size_t{1} << 20;
+constexpr std::size_t kBlock = std::size_t{8} << 20;
 
 }  // namespace
 
@@ -56,19 +56,52 @@ int ReadBlocks(int fd, std::vector<char>& block, Take take) {
     }
 }
 
+// work(0) to work(parts - 1), each on a thread of its own but work(0), here; a part no thread can be
+// had for is done here too. A failure of any part is thrown here once all are done.
+template <class Work>
+void InParts(std::size_t parts, const Work& work) {
+    std::vector<std::exception_ptr> failures(parts);
+    auto run = [&](std::size_t p) {
+        try {
+            work(p);
+        } catch (...) {
+            failures[p] = std::current_exception();
+        }
+    };
+    {
+        std::vector<std::jthread> threads;
+        std::size_t p = 1;
+        for (; p < parts; ++p) {
+            try {
+                threads.emplace_back(run, p);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+        for (; p < parts; ++p)
+            run(p);
+        run(0);
+    }
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+}
+
 // How far the blocks are UTF-8: its characters beyond ASCII, the places where it is not and the
 // line of the first, a character cut by a block's end taken whole with the next.
 class TUtf8Scan {
 public:
     void Take(std::string_view piece) {
-        if (!carried_.empty()) {
-            std::string joined = std::move(carried_);
-            carried_.clear();
-            joined.append(piece);
-            Scan(joined);
-        } else {
-            Scan(piece);
+        // A character cut by the block's end is taken whole with the bytes it lacks.
+        while (!carried_.empty() && !piece.empty()) {
+            const std::size_t lacks = LengthOf(static_cast<unsigned char>(carried_[0])) - carried_.size();
+            std::string whole = std::exchange(carried_, {});
+            whole.append(piece.substr(0, lacks));
+            piece.remove_prefix(std::min(lacks, piece.size()));
+            Scan(whole);
         }
+        if (!piece.empty())
+            ScanInParts(piece);
     }
     // Whether the text ended where a character does.
     bool Ended() const { return carried_.empty(); }
@@ -83,6 +116,38 @@ private:
     static std::size_t LengthOf(unsigned char b) {
         return b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
     }
+
+    // A large block is scanned in parts on threads, each part ending just after an ASCII byte:
+    // the scan takes every ASCII byte on its own, whatever came before it, so a scan that starts
+    // after one finds what the scan of the whole would find from there.
+    void ScanInParts(std::string_view text) {
+        static constexpr std::size_t kParts = 8;
+        if (text.size() < kParallelFrom) {
+            Scan(text);
+            return;
+        }
+        std::array<std::size_t, kParts + 1> ends{};
+        for (std::size_t p = 1; p < kParts; ++p) {
+            std::size_t end = std::max(ends[p - 1], text.size() * p / kParts);
+            while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80)
+                ++end;
+            ends[p] = std::min(text.size(), end + 1);
+        }
+        ends[kParts] = text.size();
+        std::array<TUtf8Scan, kParts> parts;
+        InParts(kParts, [&](std::size_t p) { parts[p].Scan(text.substr(ends[p], ends[p + 1] - ends[p])); });
+        for (const TUtf8Scan& part : parts) {
+            if (part.bad_ > 0 && bad_ == 0) {
+                firstBadLine_ = lineFeeds_ + part.firstBadLine_;
+                firstBadByte_ = part.firstBadByte_;
+            }
+            bad_ += part.bad_;
+            multi_ += part.multi_;
+            lineFeeds_ += part.lineFeeds_;
+        }
+        carried_ = parts.back().carried_;
+    }
+    static constexpr std::size_t kParallelFrom = std::size_t{1} << 18;
 
     void Scan(std::string_view text) {
         std::size_t i = 0;
@@ -203,6 +268,37 @@ private:
     char16_t high_ = 0;
 };
 
+// A piece of work beside the calling thread's, on a thread of its own, or here when no thread can
+// be had; Wait throws what it threw.
+class TBeside {
+public:
+    template <class Work>
+    explicit TBeside(Work work) {
+        auto run = [this, work] {
+            try {
+                work();
+            } catch (...) {
+                failure_ = std::current_exception();
+            }
+        };
+        try {
+            thread_ = std::jthread(run);
+        } catch (const std::system_error&) {
+            run();
+        }
+    }
+    void Wait() {
+        if (thread_.joinable())
+            thread_.join();
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
+private:
+    std::exception_ptr failure_;
+    std::jthread thread_;
+};
+
 bool StartsUtf16(std::string_view piece) {
     return piece.starts_with("\xFF\xFE") || piece.starts_with("\xFE\xFF");
 }
@@ -247,9 +343,12 @@ TCsvFile ReadCsvFile(const TCsvSource& source, const TCsvProgress& progress) {
         TUtf8Scan scan;
         const bool check = *source.Encoding == TCsvEncoding::Cp1251;
         error = ReadBlocks(fd, block, [&](std::string_view piece) {
-            if (check)
-                scan.Take(piece);
-            return feed(piece);
+            if (!check)
+                return feed(piece);
+            TBeside scanning([&] { scan.Take(piece); });
+            feed(piece);
+            scanning.Wait();
+            return true;
         });
         out.Utf8Throughout = check && scan.Bad() == 0 && scan.Ended() && scan.Multi() > 0;
     } else {
@@ -264,9 +363,17 @@ TCsvFile ReadCsvFile(const TCsvSource& source, const TCsvProgress& progress) {
                 return feed(piece);
             if (start < 0)
                 kept.append(piece);
-            scan.Take(piece);
-            // Past the first byte that is not UTF-8 the file is only scanned, to judge it whole.
-            return scan.Bad() > 0 || feed(piece);
+            // Past the first byte that is not UTF-8 the file is only scanned, to judge it whole. A
+            // block is scanned while it is read: where it is not UTF-8, what was read of it goes
+            // with the rest, as the text is then refused or read again as Windows-1251.
+            if (scan.Bad() > 0) {
+                scan.Take(piece);
+                return true;
+            }
+            TBeside scanning([&] { scan.Take(piece); });
+            feed(piece);
+            scanning.Wait();
+            return true;
         });
         const bool utf8 = out.Encoding == TCsvEncoding::Utf8 && scan.Bad() == 0 && scan.Ended();
         // UTF-8 for all its letters but a few: a mended or pasted-in line, not another encoding.
@@ -322,37 +429,6 @@ TCsvFile ReadCsvFile(const TCsvSource& source, const TCsvProgress& progress) {
 }
 
 namespace {
-
-// work(0) to work(parts - 1), each on a thread of its own but work(0), here; a part no thread can be
-// had for is done here too. A failure of any part is thrown here once all are done.
-template <class Work>
-void InParts(std::size_t parts, const Work& work) {
-    std::vector<std::exception_ptr> failures(parts);
-    auto run = [&](std::size_t p) {
-        try {
-            work(p);
-        } catch (...) {
-            failures[p] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> threads;
-        std::size_t p = 1;
-        for (; p < parts; ++p) {
-            try {
-                threads.emplace_back(run, p);
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-        for (; p < parts; ++p)
-            run(p);
-        run(0);
-    }
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
-}
 
 // The parts the work on a table of texts is shared out in: fixed, so that nothing of the result
 // depends on the machine.
@@ -450,44 +526,62 @@ TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& error
     const std::vector<std::int32_t> order =
         PhoneOrder(entries.size(), [&entries](std::size_t i) { return entries[i].Phone; });
 
-    image.Records.reserve(entries.size());
-    constexpr std::int32_t kNoOffset = -1, kBeyondReach = -2;
+    constexpr std::int32_t kNoOffset = -1;
     // Names of two numbers may be the same bytes: each name is stored at its first's offset.
     const std::vector<std::uint32_t> firstOf = FirstOfEqual(csv.Names);
-    std::size_t namesSize = 0;
-    for (std::size_t i = 0; i < csv.Names.size(); ++i)
-        namesSize += firstOf[i] == i ? csv.Names[i].size() + 1 : 0;
-    image.Names.reserve(std::min<std::size_t>(namesSize, INT32_MAX));
-
+    const std::size_t n = entries.size();
+    auto entryAt = [&](std::size_t k) -> const TCsvRecord& {
+        return entries[order.empty() ? k : static_cast<std::size_t>(order[k])];
+    };
+    // Each position's name, gathered in parts; then, in one pass in the file order, each name's
+    // offset where it first comes; then the names' bytes and the records made in parts.
+    std::vector<std::uint32_t> nameAt(n);
+    InParts(kTextParts, [&](std::size_t p) {
+        for (std::size_t k = n * p / kTextParts; k < n * (p + 1) / kTextParts; ++k)
+            nameAt[k] = firstOf[entryAt(k).Name];
+    });
     std::vector<std::int32_t> offsetOf(csv.Names.size(), kNoOffset);  // by the table's number
-    for (std::size_t k = 0; k < entries.size(); ++k) {
-        const TCsvRecord& e = entries[order.empty() ? k : static_cast<std::size_t>(order[k])];
-        std::int32_t offset = offsetOf[firstOf[e.Name]];
-        if (offset == kNoOffset) {
-            const std::string_view name = csv.Names[e.Name];
-            if (image.Names.size() + name.size() + 1 > static_cast<std::size_t>(INT32_MAX)) {
-                errors.push_back({e.Line,
-                                  "the names outgrow the 2 GiB a name offset can reach",
-                                  1,
-                                  TCsvReason::NamesTooLarge,
-                                  {}});
-                offsetOf[firstOf[e.Name]] = kBeyondReach;
-                continue;
-            }
-            offset = static_cast<std::int32_t>(image.Names.size());
-            offsetOf[firstOf[e.Name]] = offset;
-            image.Names += name;
-            image.Names += '\0';
+    std::vector<std::uint32_t> stored;                                // the names in their order
+    std::size_t size = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        std::int32_t& offset = offsetOf[nameAt[k]];
+        if (offset != kNoOffset)
+            continue;
+        const std::size_t length = csv.Names[nameAt[k]].size();
+        if (size + length + 1 > static_cast<std::size_t>(INT32_MAX)) {
+            errors.push_back({entryAt(k).Line,
+                              "the names outgrow the 2 GiB a name offset can reach",
+                              1,
+                              TCsvReason::NamesTooLarge,
+                              {}});
+            return image;
         }
-        TAddressRecord r{};
-        r.Phone = e.Phone;
-        r.NameOffset = offset == kBeyondReach ? kNoOffset : offset;
-        const std::string_view house = csv.Houses[e.House];
-        std::memcpy(r.House, house.data(), house.size());  // at most kMaxHouseLength bytes: the NUL stays
-        r.Kvart = e.Kvart;
-        r.PostIndex = e.PostIndex;
-        r.Street = streetOf[e.Street];
-        image.Records.push_back(r);
+        offset = static_cast<std::int32_t>(size);
+        stored.push_back(nameAt[k]);
+        size += length + 1;
     }
+    image.Names.resize(size);
+    InParts(kTextParts, [&](std::size_t p) {
+        for (std::size_t i = stored.size() * p / kTextParts; i < stored.size() * (p + 1) / kTextParts; ++i) {
+            const std::string_view name = csv.Names[stored[i]];
+            std::memcpy(image.Names.data() + offsetOf[stored[i]], name.data(),
+                        name.size());  // the NUL is there
+        }
+    });
+    image.Records.resize(n);
+    InParts(kTextParts, [&](std::size_t p) {
+        for (std::size_t k = n * p / kTextParts; k < n * (p + 1) / kTextParts; ++k) {
+            const TCsvRecord& e = entryAt(k);
+            TAddressRecord& r = image.Records[k];
+            r = TAddressRecord{};
+            r.Phone = e.Phone;
+            r.NameOffset = offsetOf[nameAt[k]];
+            const std::string_view house = csv.Houses[e.House];
+            std::memcpy(r.House, house.data(), house.size());  // at most kMaxHouseLength bytes: the NUL stays
+            r.Kvart = e.Kvart;
+            r.PostIndex = e.PostIndex;
+            r.Street = streetOf[e.Street];
+        }
+    });
     return image;
 }

@@ -571,7 +571,7 @@ void SaveDirectoryImage(const fs::path& folder, const TDirectoryImage& image,
                 WriteDataFile(setFd.Get(), file.Name, file.Bytes.data(), file.Bytes.size(),
                               place.Sets / set / file.Name);
             },
-            step);
+            step, TImageWrites::AtOnce);
         SyncFolder(setFd.Get(), place.Sets / set);
         TAdoption adoption(place, names);
         adoption.Run();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -698,10 +699,13 @@ TEST(BuildCommitTest, EveryFileSyncedThenCurrentRenamedThenTheFolderSynced) {
             steps.push_back("renamed current");
         }
     }
-    // A folder built before: no mark to write and no plain names to turn into links.
+    // A folder built before: no mark to write and no plain names to turn into links. The five files
+    // are written at once, so they are synced in any order, but all before the set.
     const std::vector<std::string> expected{
         "synced Address.dbd", "synced Address.dbn", "synced Address.dbs", "synced Address.iad",
         "synced Address.ina", "synced the set",     "renamed current",    "synced the sets folder"};
+    ASSERT_EQ(steps.size(), expected.size()) << ::testing::PrintToString(steps);
+    std::sort(steps.begin(), steps.begin() + 5);
     EXPECT_EQ(steps, expected);
 }
 

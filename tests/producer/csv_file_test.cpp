@@ -1,0 +1,144 @@
+// A CSV file read whole as build reads it: in parts of whole lines on threads, joined in the order
+// of the text, and with no thread to be had.
+
+#include "directory/exceptions.h"
+#include "format/directory_image.h"
+#include "producer/csv_image.h"
+#include "support/directory_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A list of megabytes: a name across several lines every few records, a line of refusals now and
+// then, a blank line and a line of delimiters; each record's line and each refusal's line known as
+// it is written.
+struct TBigList {
+    std::string Text = "phone,name,street,house,kvart,index\r\n";
+    std::vector<std::int64_t> RecordLines;
+    std::vector<std::string> Names;
+    std::vector<std::int64_t> RefusedLines;
+
+    explicit TBigList(int records) {
+        std::int64_t line = 2;
+        for (int i = 0; i < records; ++i) {
+            std::string name = "ИМЯ " + std::to_string(i);
+            std::string field = name;
+            int breaks = 0;
+            if (i % 7 == 3) {
+                breaks = 1 + i % 40;  // a field that may hold a parts' border
+                field = "\"" + name;
+                for (int b = 0; b < breaks; ++b)
+                    field += "\n";
+                field += "\"\"Б\"\"\"";
+                name += std::string(static_cast<std::size_t>(breaks), ' ') + "\"Б\"";
+            }
+            if (i % 5000 == 17) {
+                RefusedLines.push_back(line);
+                Text += "12-ab," + field + ",Ленина ул.,1,1,1\r\n";
+            } else {
+                RecordLines.push_back(line);
+                Names.push_back(name);
+                Text += std::to_string(200000 + i) + "," + field + ",улица Мира," + std::to_string(i % 90) +
+                        ",1,1\r\n";
+            }
+            line += 1 + breaks;
+            if (i % 10000 == 9) {
+                Text += i % 20000 == 9 ? "\r\n" : ",,,,,\r\n";
+                ++line;
+            }
+        }
+    }
+};
+
+// The five files of a CSV as build makes them.
+std::vector<std::string> BuiltFiles(const fs::path& csv) {
+    TCsvFile file = ReadCsvFile({csv.string(), {}, {}});
+    std::vector<TCsvError> errors = std::move(file.Table.Errors);
+    const TDirectoryImage image = MakeCsvImage(file.Table, errors);
+    std::vector<std::string> files(std::size(kDataFiles));
+    ForEachImageFile(
+        image,
+        [&](const TImageFile& f) {
+            // Each file has a place of its own: they are given at once.
+            const auto at =
+                std::find(std::begin(kDataFiles), std::end(kDataFiles), f.Name) - std::begin(kDataFiles);
+            files[static_cast<std::size_t>(at)].assign(f.Bytes.data(), f.Bytes.size());
+        },
+        {}, TImageWrites::AtOnce);
+    files.push_back(std::to_string(errors.size()));
+    return files;
+}
+
+}  // namespace
+
+TEST(CsvFile, PartsAreJoinedInTheOrderAndLinesOfTheText) {
+    TTempDir dir;
+    const TBigList list(120000);  // some 6 MB: parts on several threads
+    WriteText(dir / "big.csv", list.Text);
+    TCsvFile file = ReadCsvFile({(dir / "big.csv").string(), {}, {}});
+    const TCsvTable& csv = file.Table;
+    ASSERT_EQ(csv.Records.size(), list.RecordLines.size());
+    for (std::size_t i = 0; i < csv.Records.size(); ++i) {
+        ASSERT_EQ(csv.Records[i].Line, list.RecordLines[i]) << i;
+        ASSERT_EQ(csv.Names[csv.Records[i].Name], Cp1251(list.Names[i])) << i;
+    }
+    ASSERT_EQ(csv.Errors.size(), list.RefusedLines.size());
+    for (std::size_t i = 0; i < csv.Errors.size(); ++i)
+        EXPECT_EQ(csv.Errors[i].Line, list.RefusedLines[i]) << csv.Errors[i].Message;
+    EXPECT_EQ(csv.BlankRows, 6);         // the lines of delimiters; blank lines are no rows
+    EXPECT_EQ(csv.MovedStreetTypes, 1);  // one street text, however many parts hold it
+    EXPECT_EQ(csv.Streets.size(), 2u);
+}
+
+// A user at his limit of processes may start no thread: every part, scan, sort and write is done on
+// the one thread there is, to the same files.
+TEST(CsvFile, WithoutThreadsToBeHadTheSameFilesAreMade) {
+    TTempDir dir;
+    TBigList list(120000);
+    // Without the refusals, so that the files are made.
+    std::string text;
+    for (std::size_t at = 0; at < list.Text.size();) {
+        const std::size_t end = list.Text.find("\r\n", at) + 2;
+        const std::string line = list.Text.substr(at, end - at);
+        if (!line.starts_with("12-ab"))
+            text += line;
+        at = end;
+    }
+    fs::permissions(dir.Path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    WriteText(dir / "big.csv", text);
+    fs::permissions(dir / "big.csv", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    const std::vector<std::string> expected = BuiltFiles(dir / "big.csv");
+    ASSERT_EQ(expected.back(), "0");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Root is not held to the limit of processes; an ordinary user is.
+        const rlimit none{0, 0};
+        if (setgid(65534) != 0 || setuid(65534) != 0 || setrlimit(RLIMIT_NPROC, &none) != 0)
+            _exit(3);
+        _exit(BuiltFiles(dir / "big.csv") == expected ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
+        GTEST_SKIP() << "no other user to be limited as";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
