@@ -307,9 +307,12 @@ bool StartsUtf16(std::string_view piece) {
 
 TCsvFile ReadCsvFile(const TCsvSource& source, const TCsvProgress& progress) {
     const bool fromStdin = source.Path == "-";
-    int fd = fromStdin ? STDIN_FILENO : ::open(source.Path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = fromStdin ? STDIN_FILENO : ::open(source.Path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw EFOpenError(source.Path);
+        throw Exception(EscapedText(ShownCsvName(source)) + ": cannot open: " + std::strerror(errno));
+    // Closed however the reading ends, a throw of the parser's or of the progress display's too.
+    const std::unique_ptr<const int, void (*)(const int*)> closing(fromStdin ? nullptr : &fd,
+                                                                   [](const int* f) { ::close(*f); });
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     const std::uint64_t total = regular ? static_cast<std::uint64_t>(st.st_size) : 0;
@@ -410,8 +413,6 @@ TCsvFile ReadCsvFile(const TCsvSource& source, const TCsvProgress& progress) {
             }
         }
     }
-    if (!fromStdin)
-        ::close(fd);
     if (error != 0)
         throw Exception("Cannot read " + EscapedText(ShownCsvName(source)) + ": " + std::strerror(error));
     if (refusal) {

@@ -40,7 +40,7 @@ struct TCsvFile {
 // for a few places, or that ends inside a UTF-8 character, is refused (its table holds only that
 // refusal); any other byte that is not UTF-8 starts the reading again as Windows-1251: a file
 // from its start, standard input from what was kept of it (all of it, while it may still be UTF-8).
-// Throws EFOpenError when the file cannot be opened, Exception when it cannot be read.
+// Throws Exception, with the reason, when the file cannot be opened or read.
 TCsvFile ReadCsvFile(const TCsvSource& source, const TCsvProgress& progress = {});
 
 // The directory of the CSV's records: records sorted by phone (stable), streets in the street

@@ -31,5 +31,5 @@ TEST(TerminalTest, FolderNamesInReportsAreQuoted) {
     // A CSV that cannot be opened, by such a name: one line, the name quoted.
     const TRun r = Cli({"build", "--out", "x", odd + ".csv"}, dir.Path());
     EXPECT_EQ(r.Exit, 1);
-    EXPECT_EQ(r.Err, "Cannot open file a\\x1B[2J\\nb.csv.\n");
+    EXPECT_EQ(r.Err, "a\\x1B[2J\\nb.csv: cannot open: No such file or directory.\n");
 }

@@ -1,5 +1,5 @@
 // A CSV file read whole as build reads it: in parts of whole lines on threads, joined in the order
-// of the text, and with no thread to be had.
+// of the text, and with no thread to be had; and the file itself, opened and given back.
 
 #include "directory/exceptions.h"
 #include "format/directory_image.h"
@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,6 +22,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+std::size_t OpenFiles() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
 
 void WriteText(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
@@ -87,6 +95,29 @@ std::vector<std::string> BuiltFiles(const fs::path& csv) {
 }
 
 }  // namespace
+
+TEST(CsvFile, AFileThatCannotBeOpenedIsNamedWithWhy) {
+    TTempDir dir;
+    const fs::path missing = dir / "people.csv";
+    try {
+        ReadCsvFile({missing.string(), {}, {}});
+        FAIL() << "read a missing file";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), missing.string() + ": cannot open: No such file or directory");
+    }
+}
+
+// A reading that fails after the open (here its progress display) gives the file back.
+TEST(CsvFile, AReadingThatThrowsClosesTheFile) {
+    TTempDir dir;
+    WriteText(dir / "people.csv", "phone,name,street\n1,A,S\n");
+    const std::size_t before = OpenFiles();
+    EXPECT_THROW(
+        ReadCsvFile({(dir / "people.csv").string(), {}, {}},
+                    [](std::int64_t, std::uint64_t, std::uint64_t) { throw std::runtime_error("stop"); }),
+        std::runtime_error);
+    EXPECT_EQ(OpenFiles(), before);
+}
 
 TEST(CsvFile, PartsAreJoinedInTheOrderAndLinesOfTheText) {
     TTempDir dir;
