@@ -107,8 +107,7 @@ int RunBuild(const TBuildOptions& o) {
                 " digits; the browser's phone field takes " + std::to_string(digits) + " (" +
                 PhoneMask(digits) + ") for this directory");
     file = {};
-    SaveDirectoryImage(o.Out, image,
-                       [&](const char* step) { progress.Show(std::string(step) + " " + shownOut); });
+    SaveDirectoryImage(o.Out, image, [&](const char* step) { progress.Show(shownOut + ": " + step); });
     progress.Done();
     Say(std::to_string(image.Records.size()) + " records, " + std::to_string(image.Streets.size()) +
         " streets, " + std::to_string(image.Names.size()) + " bytes of names written to " + shownOut);
