@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <malloc.h>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,9 @@ std::string AbsentColumns(const TCsvHeader& header) {
 }
 
 int RunBuild(const TBuildOptions& o) {
+    // The reading's threads allocate from the one heap: with a heap a thread each, the tables of
+    // the parts each thread read stayed in its heap once freed (bench row "peak memory" of build).
+    ::mallopt(M_ARENA_MAX, 1);
     const std::string shownName = EscapedText(ShownCsvName(o.Csv));
     const std::string shownOut = EscapedText(o.Out);
     TProgress progress;

@@ -2,6 +2,7 @@
 
 #include "format/directory_order.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -103,19 +104,21 @@ void InTurn(const TDirectoryImage& image, const std::function<void(const TImageF
     write({kNameIndexFile, IndexFileBytes(byName)});
 }
 
-// The two sorts and the five writes at once, each index written as soon as it is sorted: the
-// writes of a large directory wait mostly for the disk, and the sorts do not.
+// The sorts beside the writes, each index written as soon as it is sorted: the writes of a large
+// directory wait mostly for the disk, and the sorts do not.
 void AtOnce(const TDirectoryImage& image, const std::function<void(const TImageFile&)>& write,
             const std::function<void(const char*)>& tell) {
     std::vector<std::int32_t> byAddress, byName;
+    std::atomic<bool> addressDone = false;
     const std::string streets = StreetsFileText(image.Streets);
     std::vector<std::unique_ptr<TJob>> jobs;
     auto start = [&](auto work) { jobs.push_back(std::make_unique<TJob>(work)); };
+    // One sort after the other, so that one sort's tables are held at a time.
     start([&] {
         byAddress = image.AddressIndex ? *image.AddressIndex : AddressOrder(image.Records, image.Streets);
         write({kAddressIndexFile, IndexFileBytes(byAddress)});
-    });
-    start([&] {
+        std::vector<std::int32_t>().swap(byAddress);
+        addressDone = true;
         byName = image.NameIndex ? *image.NameIndex
                                  : NameOrder(image.Records,
                                              std::span<const char>(image.Names.data(), image.Names.size()));
@@ -136,8 +139,8 @@ void AtOnce(const TDirectoryImage& image, const std::function<void(const TImageF
             done += job->Done();
         if (done == jobs.size())
             break;
-        const char* now = !jobs[0]->Done()   ? "sorting by address"
-                          : !jobs[1]->Done() ? "sorting by name"
+        const char* now = !addressDone       ? "sorting by address"
+                          : !jobs[0]->Done() ? "sorting by name"
                                              : kWritten[done];
         if (now != told)
             tell(told = now);

@@ -12,11 +12,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -411,8 +414,8 @@ public:
     std::uint32_t Find(std::string_view text, std::uint64_t hash) const {
         if (slots_.empty())
             return kNone;
-        const auto tag = static_cast<std::uint32_t>(hash >> 32);
-        for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+        const auto tag = static_cast<std::uint32_t>(hash);
+        for (std::size_t i = tag & mask_;; i = (i + 1) & mask_) {
             const TSlot& slot = slots_[i];
             if (slot.Number == kNone)
                 return kNone;
@@ -421,12 +424,27 @@ public:
         }
     }
 
+    // Room for this many texts without growing.
+    void Reserve(std::size_t count) {
+        std::size_t size = 64;
+        while (size < 2 * count)
+            size *= 2;
+        if (size > slots_.size()) {
+            std::vector<TSlot> old = std::move(slots_);
+            slots_.assign(size, TSlot{});
+            mask_ = size - 1;
+            for (const TSlot& slot : old)
+                if (slot.Number != kNone)
+                    Place(slot.Tag, slot.Number);
+        }
+    }
+
     // Text number (the last of texts) is known by hash from now on.
     void Add(std::uint32_t number, std::uint64_t hash) {
         if ((count_ + 1) * 2 > slots_.size())
             Grow();
         ++count_;
-        Place(hash, number);
+        Place(static_cast<std::uint32_t>(hash), number);
     }
 
 private:
@@ -435,11 +453,13 @@ private:
         std::uint32_t Number = kNone;
     };
 
-    void Place(std::uint64_t hash, std::uint32_t number) {
-        std::size_t i = hash & mask_;
+    // A slot's place follows from its tag, the hash's low half: the table grows without hashing
+    // its texts again.
+    void Place(std::uint32_t tag, std::uint32_t number) {
+        std::size_t i = tag & mask_;
         while (slots_[i].Number != kNone)
             i = (i + 1) & mask_;
-        slots_[i] = {static_cast<std::uint32_t>(hash >> 32), number};
+        slots_[i] = {tag, number};
     }
 
     void Grow() {
@@ -448,7 +468,7 @@ private:
         mask_ = slots_.size() - 1;
         for (const TSlot& slot : old)
             if (slot.Number != kNone)
-                Place(TextHash(texts_[slot.Number]), slot.Number);
+                Place(slot.Tag, slot.Number);
     }
 
     const Texts& texts_;
@@ -564,12 +584,29 @@ public:
     // Every CR a line's end: the text of the parts has them made LF first.
     bool CrOnly() const { return crOnly_; }
     // Whole lines, their CRs already made LF where they end lines.
-    void FeedPart(std::string_view text) { FeedLines(text); }
+    void FeedPart(std::string_view text) {
+        // Room for a record a line, made once, where growing twice at a time left the old room
+        // behind in this thread's heap.
+        if (out_.Records.empty()) {
+            const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+            out_.Records.reserve(lines);
+            out_.Names.Reserve(lines);
+            knownNames_.Reserve(lines);
+        }
+        FeedLines(text);
+    }
     // At the start of a line with no record begun: a reader of the next lines from their start
     // reads them as this one would.
     bool Clean() const { return !lineOpen_ && !skipping_ && parser_.pstate == 0 && fieldCount_ == 0; }
     // The lines ended so far.
     std::int64_t LinesEnded() const { return line_ - 1; }
+
+    std::size_t RecordCount() const { return out_.Records.size(); }
+    // Room for this many records in all, where there is less.
+    void Reserve(std::size_t records) {
+        if (records > out_.Records.capacity())
+            out_.Records.reserve(records);
+    }
 
     // The records of parts (readers of the lines after this one's, in their order, each with the
     // lines before its first) after these, their texts numbered in these tables; the parts are
@@ -578,8 +615,7 @@ public:
     void Absorb(const std::vector<std::pair<TCsvReader*, std::int64_t>>& parts) {
         struct TPlace {
             std::size_t Record = 0;
-            std::uint32_t Name = 0, House = 0;
-            std::vector<std::uint32_t> Streets;
+            std::vector<std::uint32_t> Names, Streets, Houses;  // by the part's numbers
         };
         std::vector<TPlace> places(parts.size());
         std::size_t records = out_.Records.size();
@@ -589,12 +625,8 @@ public:
             TPlace& place = places[p];
             place.Record = records;
             records += in.Records.size();
-            // Names and houses of two parts may be equal bytes under two numbers; the image tells
-            // them apart by their bytes.
-            place.Name = static_cast<std::uint32_t>(out_.Names.size());
-            place.House = static_cast<std::uint32_t>(out_.Houses.size());
-            out_.Names.Append(in.Names);
-            out_.Houses.Append(in.Houses);
+            place.Names = Numbered(in.Names, out_.Names, knownNames_);
+            place.Houses = Numbered(in.Houses, out_.Houses, knownHouses_);
             place.Streets.resize(in.Streets.size());
             for (std::size_t i = 0; i < place.Streets.size(); ++i) {
                 const std::string_view raw = part.rawStreets_[i];
@@ -624,9 +656,9 @@ public:
                 TCsvRecord* to = out_.Records.data() + place.Record;
                 for (TCsvRecord r : in) {
                     r.Line += parts[p].second;
-                    r.Name += place.Name;
+                    r.Name = place.Names[r.Name];
                     r.Street = place.Streets[r.Street];
-                    r.House += place.House;
+                    r.House = place.Houses[r.House];
                     *to++ = r;
                 }
                 std::vector<TCsvRecord>().swap(in);
@@ -1157,6 +1189,22 @@ private:
         }
     }
 
+    // Each text of a part's table by its number in to, copied there where to holds no equal bytes.
+    static std::vector<std::uint32_t> Numbered(const TCsvTexts& from, TCsvTexts& to,
+                                               TKnownTexts<TCsvTexts>& known) {
+        std::vector<std::uint32_t> number(from.size());
+        for (std::size_t i = 0; i < number.size(); ++i) {
+            const std::string_view text = from[i];
+            const std::uint64_t hash = TextHash(text);
+            number[i] = known.Find(text, hash);
+            if (number[i] == kNotKnown) {
+                number[i] = to.Add(text);
+                known.Add(number[i], hash);
+            }
+        }
+        return number;
+    }
+
     TCsvTable& out_;
     csv_parser parser_{};
     std::vector<std::string> fields_;
@@ -1219,29 +1267,37 @@ std::uint32_t TCsvTexts::Add(std::string_view bytes) {
     return AddKept(kept);
 }
 
+void TCsvTexts::Reserve(std::size_t count) { views_.reserve(count); }
+
 std::uint32_t TCsvTexts::AddKept(std::string_view kept) {
     views_.push_back(kept);
     return static_cast<std::uint32_t>(views_.size() - 1);
 }
 
-void TCsvTexts::Append(TCsvTexts& other) {
-    // Before the open block, which stays last.
-    blocks_.insert(blocks_.begin(), std::make_move_iterator(other.blocks_.begin()),
-                   std::make_move_iterator(other.blocks_.end()));
-    views_.insert(views_.end(), other.views_.begin(), other.views_.end());
-    other = TCsvTexts();
-}
-
 // The lines after the header in parts of whole lines, each read by a reader of its own on a thread
-// of its own, a few at once; the parts' records are joined in the order of the text. A part is read
-// on the guess that it starts outside any record; where the reader before it ended inside one (a
-// quoted field holding a line break across the parts' border), that reader reads the part on.
+// of its own, a few at once; a joiner thread joins the parts' records in the order of the text. A
+// part is read on the guess that it starts outside any record; where the reader before it ended
+// inside one (a quoted field holding a line break across the parts' border), that reader reads
+// the part on. Where no thread can be had, a part is read, and joined, on the calling thread.
 class TCsvParts {
 public:
-    explicit TCsvParts(TCsvReader& first)
-        : first_(first), current_(&first),
+    TCsvParts(TCsvReader& first, std::uint64_t expected)
+        : first_(first), expected_(expected), current_(&first), lines_(first.LinesEnded()),
           most_(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostAtOnce)) {
-        pending_.reserve(kPart * 2);
+        pending_.reserve(kRoom);
+        try {
+            joiner_ = std::jthread([this] { Join(); });
+        } catch (const std::system_error&) {
+            // Joined here, as each part is started.
+        }
+    }
+
+    ~TCsvParts() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            abandoned_ = true;
+        }
+        changed_.notify_all();
     }
 
     // The text goes straight into the parts' buffers: a part is about kPart long and ends where a
@@ -1265,17 +1321,27 @@ public:
     void Finish() {
         if (!pending_.empty())
             Start(std::exchange(pending_, {}));
-        while (!running_.empty())
-            SettleOldest();
+        if (joiner_.joinable()) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                ending_ = true;
+            }
+            changed_.notify_all();
+            joiner_.join();
+            if (failure_)
+                std::rethrow_exception(failure_);
+        }
         current_->Finish();
         if (currentPart_)
             first_.Absorb({{current_, base_}});
     }
 
-    std::int64_t Lines() const { return base_ + current_->Lines(); }
+    // The lines joined so far.
+    std::int64_t Lines() const { return lines_.load(std::memory_order_relaxed); }
 
 private:
-    static constexpr std::size_t kPart = std::size_t{2} << 20;
+    static constexpr std::size_t kPart = std::size_t{1} << 20;
+    static constexpr std::size_t kRoom = kPart + kPart / 4;  // a part's buffer, its last line beyond kPart
     static constexpr std::size_t kMostAtOnce = 8;
 
     struct TPart {
@@ -1287,8 +1353,6 @@ private:
     };
 
     void Start(std::string text) {
-        if (running_.size() >= most_)
-            SettleOldest();
         auto part = std::make_unique<TPart>();
         part->Text = std::move(text);
         part->Reader = std::make_unique<TCsvReader>(part->Table, first_);
@@ -1305,50 +1369,113 @@ private:
         } catch (const std::system_error&) {
             read();  // no thread to be had: read here
         }
-        running_.push_back(std::move(part));
+        if (!joiner_.joinable()) {
+            Settle(std::move(part));
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return waiting_.size() < most_ || failure_; });
+        if (failure_)
+            std::rethrow_exception(failure_);
+        waiting_.push_back(std::move(part));
+        lock.unlock();
+        changed_.notify_all();
     }
 
-    void SettleOldest() {
-        std::unique_ptr<TPart> part = std::move(running_.front());
-        running_.pop_front();
+    // The joiner: each part in turn, until the text has ended or the reading is given up.
+    void Join() {
+        for (;;) {
+            std::unique_ptr<TPart> part;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [this] { return !waiting_.empty() || ending_ || abandoned_; });
+                if (abandoned_ || waiting_.empty())
+                    return;
+                part = std::move(waiting_.front());
+                waiting_.pop_front();
+            }
+            changed_.notify_all();
+            try {
+                Settle(std::move(part));
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                failure_ = std::current_exception();
+            }
+            if (failure_) {
+                changed_.notify_all();
+                return;
+            }
+        }
+    }
+
+    void Settle(std::unique_ptr<TPart> part) {
         if (part->Thread.joinable())
             part->Thread.join();
         if (part->Failure)
             std::rethrow_exception(part->Failure);
+        joinedBytes_ += part->Text.size();
         if (!current_->Clean()) {
             current_->FeedPart(part->Text);  // its record goes on into this part
-            return;
+        } else {
+            const std::int64_t next = base_ + current_->LinesEnded();
+            if (currentPart_) {
+                // Room for the records the whole text likely holds, made once: grown twice at a
+                // time, the table held its old records beside the new ones.
+                const std::size_t records = first_.RecordCount() + current_->RecordCount();
+                if (std::exchange(guess_, false) && expected_ > joinedBytes_)
+                    first_.Reserve(static_cast<std::size_t>(static_cast<double>(records) *
+                                                            static_cast<double>(expected_) /
+                                                            static_cast<double>(joinedBytes_) * 1.1));
+                first_.Absorb({{current_, base_}});
+            }
+            currentPart_ = std::move(part);
+            current_ = currentPart_->Reader.get();
+            base_ = next;
+            part = nullptr;
         }
-        const std::int64_t next = base_ + current_->LinesEnded();
-        if (currentPart_)
-            first_.Absorb({{current_, base_}});
-        spare_.push_back(std::move(part->Text));
-        currentPart_ = std::move(part);
-        current_ = currentPart_->Reader.get();
-        base_ = next;
+        lines_.store(base_ + current_->LinesEnded(), std::memory_order_relaxed);
+        std::string text = std::move((part ? part : currentPart_)->Text);
+        const std::lock_guard<std::mutex> lock(spareMutex_);
+        spare_.push_back(std::move(text));
     }
 
     // A buffer for the next part's text: the parts' buffers are used again, not given back to the
     // system and taken anew, a fault a page, for every part.
     std::string Spare() {
         std::string text;
-        if (!spare_.empty()) {
-            text = std::move(spare_.back());
-            spare_.pop_back();
+        {
+            const std::lock_guard<std::mutex> lock(spareMutex_);
+            if (!spare_.empty()) {
+                text = std::move(spare_.back());
+                spare_.pop_back();
+            }
         }
         text.clear();
-        text.reserve(kPart * 2);
+        text.reserve(kRoom);
         return text;
     }
 
     TCsvReader& first_;
-    std::vector<std::string> spare_;
+    const std::uint64_t expected_;  // the text's bytes, 0: unknown
+    // The joiner's alone, once it runs:
+    std::uint64_t joinedBytes_ = 0;       // of the parts' texts joined
+    bool guess_ = true;                   // the room of the records still to be guessed
     TCsvReader* current_;                 // the reader of the latest lines joined
     std::unique_ptr<TPart> currentPart_;  // its part, none while it is first_
     std::int64_t base_ = 0;               // the lines before current_'s first
-    std::size_t most_;                    // parts read at once
-    std::deque<std::unique_ptr<TPart>> running_;
+    std::atomic<std::int64_t> lines_;     // the lines joined, for the progress display
+    // The calling thread's:
+    std::size_t most_;     // parts read at once
     std::string pending_;  // the text after the last part's, not yet a whole line
+    // Shared:
+    std::mutex spareMutex_;
+    std::vector<std::string> spare_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::unique_ptr<TPart>> waiting_;  // started, not yet joined
+    bool ending_ = false, abandoned_ = false;
+    std::exception_ptr failure_;
+    std::jthread joiner_;  // last: it stops before the rest goes
 };
 
 TCsvDirectoryParser::TCsvDirectoryParser(TCsvOptions options)
@@ -1379,9 +1506,11 @@ void TCsvDirectoryParser::Feed(std::string_view utf8Piece) {
         reader_->Feed(utf8Piece.substr(0, end + 1));
         utf8Piece.remove_prefix(end + 1);
     }
-    parts_ = std::make_unique<TCsvParts>(*reader_);
+    parts_ = std::make_unique<TCsvParts>(*reader_, expected_);
     parts_->Feed(utf8Piece);
 }
+
+void TCsvDirectoryParser::Expect(std::uint64_t bytes) { expected_ = bytes; }
 
 std::int64_t TCsvDirectoryParser::Lines() const { return parts_ ? parts_->Lines() : reader_->Lines(); }
 

@@ -111,8 +111,8 @@ public:
     std::string_view operator[](std::size_t n) const { return views_[n]; }
     std::size_t size() const { return views_.size(); }
     bool empty() const { return views_.empty(); }
-    // other's texts after these, numbered on; other is left empty.
-    void Append(TCsvTexts& other);
+    // Room for this many texts in all without growing.
+    void Reserve(std::size_t count);
 
 private:
     std::uint32_t AddKept(std::string_view kept);
@@ -126,11 +126,10 @@ private:
     std::vector<std::string_view> views_;
 };
 
-// The same records as build reads a CSV of millions of lines: the texts of a field encoded and
-// stored, and a record holding its texts' numbers. A street is stored once for each way the CSV
-// writes it, so texts written differently may encode to equal bytes under two numbers ("ул.
-// Ленина" and "Ленина ул."); a name or a house once for its bytes in each part of the text read
-// on a thread of its own, so equal bytes too may stand under two numbers.
+// The same records as build reads a CSV of millions of lines: each distinct text of a field encoded
+// and stored once, and a record holding its texts' numbers. A name or a house is stored once for its
+// bytes; a street once for each way the CSV writes it, so that streets written differently may
+// encode to equal bytes under two numbers ("ул. Ленина" and "Ленина ул.").
 struct TCsvRecord {
     std::int64_t Line = 0;  // the line the record starts on
     std::int32_t Phone = 0;
@@ -168,6 +167,8 @@ public:
     TCsvDirectoryParser& operator=(const TCsvDirectoryParser&) = delete;
 
     void Feed(std::string_view utf8Piece);
+    // The whole text's size, when it is known before its end: the table's room is made once.
+    void Expect(std::uint64_t bytes);
     // The lines begun so far, for a progress display.
     std::int64_t Lines() const;
     // Ends the text; the parser is spent afterwards.
@@ -178,6 +179,7 @@ private:
     TCsvTable out_;
     std::unique_ptr<TCsvReader> reader_;
     std::unique_ptr<TCsvParts> parts_;
+    std::uint64_t expected_ = 0;  // bytes, 0: unknown
 };
 
 TCsvDirectory ParseDirectoryCsv(std::string_view utf8Text, TCsvOptions options = {});

@@ -322,6 +322,7 @@ TCsvFile ReadCsvFile(const TCsvSource& source, const TCsvProgress& progress) {
     TCsvFile out;
     out.Encoding = source.Encoding.value_or(TCsvEncoding::Utf8);
     auto parser = std::make_unique<TCsvDirectoryParser>(source.Options);
+    parser->Expect(total);
     std::vector<char> block(kBlock);
     std::uint64_t done = 0;
     TUtf16Decoder utf16;
@@ -401,6 +402,7 @@ TCsvFile ReadCsvFile(const TCsvSource& source, const TCsvProgress& progress) {
         } else if (error == 0 && out.Encoding == TCsvEncoding::Utf8 && !utf8) {
             out.Encoding = TCsvEncoding::Cp1251;
             parser = std::make_unique<TCsvDirectoryParser>(source.Options);
+            parser->Expect(total);
             done = 0;
             if (start >= 0 && ::lseek(fd, start, SEEK_SET) != start) {
                 error = errno;
@@ -431,51 +433,8 @@ TCsvFile ReadCsvFile(const TCsvSource& source, const TCsvProgress& progress) {
 
 namespace {
 
-// The parts the work on a table of texts is shared out in: fixed, so that nothing of the result
-// depends on the machine.
-constexpr std::size_t kTextParts = 8;
-
-// Each text's number, or that of the first text of equal bytes: the texts hashed in parts, then
-// told apart in shards of their hashes, a shard a thread, where one table of millions of names
-// was a large part of a build on one core.
-std::vector<std::uint32_t> FirstOfEqual(const TCsvTexts& texts) {
-    const std::size_t n = texts.size();
-    std::vector<std::uint64_t> hashes(n);
-    InParts(kTextParts, [&](std::size_t p) {
-        for (std::size_t i = n * p / kTextParts; i < n * (p + 1) / kTextParts; ++i)
-            hashes[i] = std::hash<std::string_view>{}(texts[i]);
-    });
-    std::vector<std::uint32_t> first(n);
-    constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
-    InParts(kTextParts, [&](std::size_t shard) {
-        auto mine = [&](std::uint64_t hash) { return (hash >> 58) % kTextParts == shard; };
-        std::size_t count = 0;
-        for (std::uint64_t hash : hashes)
-            count += mine(hash);
-        std::size_t size = 64;
-        while (size < 2 * count)
-            size *= 2;
-        std::vector<std::uint32_t> slots(size, kEmpty);
-        const std::size_t mask = size - 1;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!mine(hashes[i]))
-                continue;
-            for (std::size_t at = hashes[i] & mask;; at = (at + 1) & mask) {
-                const std::uint32_t other = slots[at];
-                if (other == kEmpty) {
-                    slots[at] = static_cast<std::uint32_t>(i);
-                    first[i] = static_cast<std::uint32_t>(i);
-                    break;
-                }
-                if (hashes[other] == hashes[i] && texts[other] == texts[i]) {
-                    first[i] = other;
-                    break;
-                }
-            }
-        }
-    });
-    return first;
-}
+// The parts the work on a table of records is shared out in.
+constexpr std::size_t kRecordParts = 8;
 
 }  // namespace
 
@@ -528,8 +487,6 @@ TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& error
         PhoneOrder(entries.size(), [&entries](std::size_t i) { return entries[i].Phone; });
 
     constexpr std::int32_t kNoOffset = -1;
-    // Names of two numbers may be the same bytes: each name is stored at its first's offset.
-    const std::vector<std::uint32_t> firstOf = FirstOfEqual(csv.Names);
     const std::size_t n = entries.size();
     auto entryAt = [&](std::size_t k) -> const TCsvRecord& {
         return entries[order.empty() ? k : static_cast<std::size_t>(order[k])];
@@ -537,9 +494,9 @@ TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& error
     // Each position's name, gathered in parts; then, in one pass in the file order, each name's
     // offset where it first comes; then the names' bytes and the records made in parts.
     std::vector<std::uint32_t> nameAt(n);
-    InParts(kTextParts, [&](std::size_t p) {
-        for (std::size_t k = n * p / kTextParts; k < n * (p + 1) / kTextParts; ++k)
-            nameAt[k] = firstOf[entryAt(k).Name];
+    InParts(kRecordParts, [&](std::size_t p) {
+        for (std::size_t k = n * p / kRecordParts; k < n * (p + 1) / kRecordParts; ++k)
+            nameAt[k] = entryAt(k).Name;
     });
     std::vector<std::int32_t> offsetOf(csv.Names.size(), kNoOffset);  // by the table's number
     std::vector<std::uint32_t> stored;                                // the names in their order
@@ -562,16 +519,17 @@ TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& error
         size += length + 1;
     }
     image.Names.resize(size);
-    InParts(kTextParts, [&](std::size_t p) {
-        for (std::size_t i = stored.size() * p / kTextParts; i < stored.size() * (p + 1) / kTextParts; ++i) {
+    InParts(kRecordParts, [&](std::size_t p) {
+        for (std::size_t i = stored.size() * p / kRecordParts; i < stored.size() * (p + 1) / kRecordParts;
+             ++i) {
             const std::string_view name = csv.Names[stored[i]];
             std::memcpy(image.Names.data() + offsetOf[stored[i]], name.data(),
                         name.size());  // the NUL is there
         }
     });
     image.Records.resize(n);
-    InParts(kTextParts, [&](std::size_t p) {
-        for (std::size_t k = n * p / kTextParts; k < n * (p + 1) / kTextParts; ++k) {
+    InParts(kRecordParts, [&](std::size_t p) {
+        for (std::size_t k = n * p / kRecordParts; k < n * (p + 1) / kRecordParts; ++k) {
             const TCsvRecord& e = entryAt(k);
             TAddressRecord& r = image.Records[k];
             r = TAddressRecord{};
