@@ -424,6 +424,27 @@ public:
         }
     }
 
+    // What a lookup of hash will read, brought into the cache ahead of it: its first slot; the view
+    // of the text there (the slot fetched before); the text's bytes (the view fetched before).
+    void FetchSlot(std::uint64_t hash) const {
+        if (!slots_.empty())
+            __builtin_prefetch(&slots_[static_cast<std::uint32_t>(hash) & mask_]);
+    }
+    void FetchView(std::uint64_t hash) const {
+        if (slots_.empty())
+            return;
+        const TSlot& slot = slots_[static_cast<std::uint32_t>(hash) & mask_];
+        if (slot.Number != kNone)
+            __builtin_prefetch(&texts_[slot.Number]);
+    }
+    void FetchText(std::uint64_t hash) const {
+        if (slots_.empty())
+            return;
+        const TSlot& slot = slots_[static_cast<std::uint32_t>(hash) & mask_];
+        if (slot.Number != kNone)
+            __builtin_prefetch(texts_[slot.Number].data());
+    }
+
     // Room for this many texts without growing.
     void Reserve(std::size_t count) {
         std::size_t size = 64;
@@ -1190,12 +1211,24 @@ private:
     }
 
     // Each text of a part's table by its number in to, copied there where to holds no equal bytes.
+    // The lookups of the texts a few places ahead are brought into the cache step by step (slot,
+    // then the text's view, then its bytes), where each lookup waited for memory three times.
     static std::vector<std::uint32_t> Numbered(const TCsvTexts& from, TCsvTexts& to,
                                                TKnownTexts<TCsvTexts>& known) {
         std::vector<std::uint32_t> number(from.size());
+        std::vector<std::uint64_t> hashes(from.size());
+        for (std::size_t i = 0; i < hashes.size(); ++i)
+            hashes[i] = TextHash(from[i]);
+        constexpr std::size_t kStep = 4;
         for (std::size_t i = 0; i < number.size(); ++i) {
+            if (i + 3 * kStep < number.size())
+                known.FetchSlot(hashes[i + 3 * kStep]);
+            if (i + 2 * kStep < number.size())
+                known.FetchView(hashes[i + 2 * kStep]);
+            if (i + kStep < number.size())
+                known.FetchText(hashes[i + kStep]);
             const std::string_view text = from[i];
-            const std::uint64_t hash = TextHash(text);
+            const std::uint64_t hash = hashes[i];
             number[i] = known.Find(text, hash);
             if (number[i] == kNotKnown) {
                 number[i] = to.Add(text);

@@ -108,7 +108,7 @@ public:
 
     // A copy of bytes, numbered after the others.
     std::uint32_t Add(std::string_view bytes);
-    std::string_view operator[](std::size_t n) const { return views_[n]; }
+    const std::string_view& operator[](std::size_t n) const { return views_[n]; }
     std::size_t size() const { return views_.size(); }
     bool empty() const { return views_.empty(); }
     // Room for this many texts in all without growing.
