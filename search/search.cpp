@@ -282,13 +282,23 @@ void SearchOrder(const TDirectoryStore& store, bool fileOrder,
                  const std::shared_ptr<const TBigArray<std::int32_t>>& table, const TSearchCriteria& criteria,
                  TChoice& choice, TSearchThreads threads) {
     try {
+        // Every record matching means every position does: the order itself is the selection.
+        auto takeAll = [&] {
+            if (fileOrder)
+                choice.AssignFileOrder(store.RecordCount());  // front to back: no array
+            else
+                choice.AssignOrder(table);
+        };
+        // Any phone (the whole directory listed) takes every record: neither a pass nor a map,
+        // which at its size of a bit a record would be the largest thing the search holds.
+        if (criteria.Kind == skPhone && TPhoneTest(criteria).TakesAll()) {
+            takeAll();
+            return;
+        }
         TMatchMap map(store.Records().size());
         const std::size_t matches = MatchAll(store, criteria, map, threads);
-        // Every record matching means every position does: the order itself is the selection.
-        if (matches == store.Records().size() && fileOrder)
-            choice.AssignFileOrder(store.RecordCount());  // front to back: no array
-        else if (matches == store.Records().size())
-            choice.AssignOrder(table);
+        if (matches == store.Records().size())
+            takeAll();
         else
             choice.Assign(fileOrder ? CollectInFileOrder(map, matches)
                                     : CollectInOrder(table->Span(), map, matches, threads));
