@@ -135,7 +135,7 @@ CONF
     base=http://127.0.0.1:$web_port
     : >"$scratch/name.txt"
     for _ in $(seq "$pairs"); do
-      read -r alone matches cores < <("$search" "$dir" "$name_query" 5)
+      read -r alone matches cores runs_bytes < <("$search" "$dir" "$name_query" 5)
       wrk_run "$base/api/v1/find?$name_query" "$cores"
       echo "$rate $p99 $alone $cores" >>"$scratch/name.txt"
     done
@@ -212,6 +212,9 @@ PY
     printf '| name search first page (%s, %s matches), requests/s | %.0f | %.0f (%s hardware threads / %.2f ms, the search alone) | %.2f | at least 0.8 |\n' \
       "$name" "$matches" "$name_rate" "$(awk -v c="$cores" -v t="$alone_ms" 'BEGIN {print c * 1000 / t}')" "$cores" "$alone_ms" "$name_ratio"
     printf '| p99 latency under that load, ms | %.1f | %.2f (the search alone) | %.1f | at most 3 |\n' "$p99_ms" "$alone_ms" "$p99_ratio"
+    printf '| the name search'"'"'s runs beside the orders, MB | %.1f | %.0f (Address.dbd and Address.dbn) | %.3f | |\n' \
+      "$(awk -v b="$runs_bytes" 'BEGIN {print b / 1048576}')" "$(awk -v f="$files" 'BEGIN {print f / 1048576}')" \
+      "$(awk -v b="$runs_bytes" -v f="$files" 'BEGIN {print b / f}')"
     printf '| peak memory, MB | %.0f | %.0f (Address.dbd and Address.dbn) + %.0f (its own start) | %.2f | at most 1 |\n' \
       "$(awk -v p="$peak" 'BEGIN {print p / 1024}')" "$(awk -v f="$files" 'BEGIN {print f / 1048576}')" \
       "$(awk -v o="$own" 'BEGIN {print o / 1024}')" "$memory_ratio"
