@@ -401,9 +401,13 @@ bool TWebServer::Start(std::string& error) {
     connections_ = std::make_unique<TConnections>(options_.RequestSeconds);
     const unsigned threads =
         options_.Threads ? options_.Threads : std::max(1u, std::thread::hardware_concurrency());
+    // The pool's threads would take the connections from the socket themselves, a burst at a time:
+    // a few threads would hold most of a crowd's keep-alive connections and answer them in turn
+    // while the others wait. Taken here instead, each new connection goes to the thread its
+    // descriptor's number names, so that connections come to the threads in turn.
     daemon_ = MHD_start_daemon(
-        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG, 0, nullptr, nullptr, &TImpl::Access, this,
-        MHD_OPTION_EXTERNAL_LOGGER, &TImpl::Report, this, MHD_OPTION_LISTEN_SOCKET, socket_,
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC | MHD_USE_ERROR_LOG, 0,
+        nullptr, nullptr, &TImpl::Access, this, MHD_OPTION_EXTERNAL_LOGGER, &TImpl::Report, this,
         MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_LIMIT, options_.MaxConnections,
         MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.ConnectionsPerAddress, MHD_OPTION_CONNECTION_TIMEOUT,
         options_.TimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
@@ -415,11 +419,35 @@ bool TWebServer::Start(std::string& error) {
         socket_ = -1;
         return false;
     }
-    socket_ = -1;  // the daemon's now: it closes it when it stops
+    stopping_ = false;
+    acceptor_ = std::thread([this] { Accept(); });
     return true;
 }
 
+void TWebServer::Accept() {
+    while (!stopping_) {
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        const int fd =
+            ::accept4(socket_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            // Out of descriptors or memory: the connection waits in the backlog until some are
+            // let go.
+            if (errno != EINTR && errno != ECONNABORTED && errno != EAGAIN)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        // The daemon closes it when it cannot take it (its bounds on connections).
+        MHD_add_connection(daemon_, fd, reinterpret_cast<sockaddr*>(&peer), length);
+    }
+}
+
 void TWebServer::Stop() {
+    if (acceptor_.joinable()) {
+        stopping_ = true;
+        ::shutdown(socket_, SHUT_RDWR);  // wakes the accept that waits
+        acceptor_.join();
+    }
     if (daemon_) {
         MHD_stop_daemon(daemon_);
         daemon_ = nullptr;
