@@ -54,6 +54,8 @@ int RunBuild(const TBuildOptions& o) {
         progress.Show(ProgressText(lines, done, total));
     });
     TCsvTable& csv = file.Table;
+    // What the reading's parts held goes back to the system before the image is made beside the table.
+    ::malloc_trim(0);
     progress.Show(std::to_string(csv.Records.size()) + " records read; sorting by phone");
     TDirectoryImage image = MakeCsvImage(csv, csv.Errors);
     progress.Done();
