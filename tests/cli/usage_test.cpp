@@ -86,7 +86,7 @@ TEST(UsageTest, IntegerOptionsAreDecimalOnly) {
         {{"build", "--out", out, "--header-line", "0x10", "in.csv"},
          2,
          "--header-line: Value 0x10 not in range"},
-        {{"build", "--out", out, "--phone-digits", "010", "in.csv"}, 1, "Cannot open file in.csv"},
+        {{"build", "--out", out, "--phone-digits", "010", "in.csv"}, 1, "in.csv: cannot open"},
         {{"build", "--out", out, "--phone-digits", "011", "in.csv"},
          2,
          "--phone-digits: Value 11 not in range"},
@@ -98,7 +98,7 @@ TEST(UsageTest, IntegerOptionsAreDecimalOnly) {
         SCOPED_TRACE(shown);
         const TRun r = Cli(c.args, dir.Path());
         EXPECT_EQ(r.Exit, c.exit) << r.Err;
-        const bool message = c.out.starts_with("--") || c.out.starts_with("C");
+        const bool message = c.out.starts_with("--") || c.out.starts_with("C") || c.out.starts_with("in.csv");
         const std::string& text = message ? r.Err : r.Out;
         EXPECT_EQ(text.substr(0, c.out.size()), c.out) << text;
     }
