@@ -522,9 +522,10 @@ TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& error
     InParts(kRecordParts, [&](std::size_t p) {
         for (std::size_t i = stored.size() * p / kRecordParts; i < stored.size() * (p + 1) / kRecordParts;
              ++i) {
+            // The NUL is there; an empty name may have no bytes to point at.
             const std::string_view name = csv.Names[stored[i]];
-            std::memcpy(image.Names.data() + offsetOf[stored[i]], name.data(),
-                        name.size());  // the NUL is there
+            if (!name.empty())
+                std::memcpy(image.Names.data() + offsetOf[stored[i]], name.data(), name.size());
         }
     });
     image.Records.resize(n);
@@ -535,8 +536,10 @@ TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& error
             r = TAddressRecord{};
             r.Phone = e.Phone;
             r.NameOffset = offsetOf[nameAt[k]];
+            // At most kMaxHouseLength bytes: the NUL stays; an empty house may have no bytes to point at.
             const std::string_view house = csv.Houses[e.House];
-            std::memcpy(r.House, house.data(), house.size());  // at most kMaxHouseLength bytes: the NUL stays
+            if (!house.empty())
+                std::memcpy(r.House, house.data(), house.size());
             r.Kvart = e.Kvart;
             r.PostIndex = e.PostIndex;
             r.Street = streetOf[e.Street];

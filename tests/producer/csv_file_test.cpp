@@ -14,6 +14,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,9 +86,10 @@ std::vector<std::string> BuiltFiles(const fs::path& csv) {
         image,
         [&](const TImageFile& f) {
             // Each file has a place of its own: they are given at once.
-            const auto at =
-                std::find(std::begin(kDataFiles), std::end(kDataFiles), f.Name) - std::begin(kDataFiles);
-            files[static_cast<std::size_t>(at)].assign(f.Bytes.data(), f.Bytes.size());
+            const auto at = std::find_if(std::begin(kDataFiles), std::end(kDataFiles),
+                                         [&](const char* name) { return std::string_view(name) == f.Name; }) -
+                            std::begin(kDataFiles);
+            files.at(static_cast<std::size_t>(at)).assign(f.Bytes.data(), f.Bytes.size());
         },
         {}, TImageWrites::AtOnce);
     files.push_back(std::to_string(errors.size()));
