@@ -548,40 +548,6 @@ bool EncodeQuick(std::string_view utf8, bool capitals, std::string& out) {
     return true;
 }
 
-// work(0) to work(count - 1) at once, each on a thread of its own but the first, here; a part no
-// thread can be had for is done here too. A failure of any is thrown here once all have ended.
-template <class Work>
-void AtOnce(std::size_t count, const Work& work) {
-    std::vector<std::exception_ptr> failures(count);
-    auto run = [&](std::size_t p) {
-        try {
-            work(p);
-        } catch (...) {
-            failures[p] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> threads;
-        std::size_t p = 1;
-        for (; p < count; ++p) {
-            try {
-                threads.emplace_back(run, p);
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-        for (; p < count; ++p)
-            run(p);
-        run(0);
-    }
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
-}
-
-// The threads the parts' records are joined on.
-constexpr std::size_t kJoiners = 8;
-
 }  // namespace
 
 class TCsvReader {
@@ -629,62 +595,42 @@ public:
             out_.Records.reserve(records);
     }
 
-    // The records of parts (readers of the lines after this one's, in their order, each with the
-    // lines before its first) after these, their texts numbered in these tables; the parts are
-    // spent afterwards. The records of several parts are copied on threads, each part's given back
-    // once copied.
-    void Absorb(const std::vector<std::pair<TCsvReader*, std::int64_t>>& parts) {
-        struct TPlace {
-            std::size_t Record = 0;
-            std::vector<std::uint32_t> Names, Streets, Houses;  // by the part's numbers
-        };
-        std::vector<TPlace> places(parts.size());
-        std::size_t records = out_.Records.size();
-        for (std::size_t p = 0; p < parts.size(); ++p) {
-            TCsvReader& part = *parts[p].first;
-            TCsvTable& in = part.out_;
-            TPlace& place = places[p];
-            place.Record = records;
-            records += in.Records.size();
-            place.Names = Numbered(in.Names, out_.Names, knownNames_);
-            place.Houses = Numbered(in.Houses, out_.Houses, knownHouses_);
-            place.Streets.resize(in.Streets.size());
-            for (std::size_t i = 0; i < place.Streets.size(); ++i) {
-                const std::string_view raw = part.rawStreets_[i];
-                const std::uint64_t hash = TextHash(raw);
-                place.Streets[i] = knownStreets_.Find(raw, hash);
-                if (place.Streets[i] == kNotKnown) {
-                    bytes_.assign(in.Streets[i]);
-                    const bool moved = part.streetMoved_[i];
-                    out_.MovedStreetTypes += moved;
-                    place.Streets[i] = NewStreet(raw, hash, moved);
-                }
+    // The records of part (a reader of the lines after this one's, its line 1 this reader's line
+    // base + 1) after these, their texts numbered in these tables; part is spent afterwards.
+    void Absorb(TCsvReader& part, std::int64_t base) {
+        TCsvTable& in = part.out_;
+        const std::vector<std::uint32_t> names = Numbered(in.Names, out_.Names, knownNames_);
+        const std::vector<std::uint32_t> houses = Numbered(in.Houses, out_.Houses, knownHouses_);
+        std::vector<std::uint32_t> streets(in.Streets.size());
+        for (std::size_t i = 0; i < streets.size(); ++i) {
+            const std::string_view raw = part.rawStreets_[i];
+            const std::uint64_t hash = TextHash(raw);
+            streets[i] = knownStreets_.Find(raw, hash);
+            if (streets[i] == kNotKnown) {
+                bytes_.assign(in.Streets[i]);
+                const bool moved = part.streetMoved_[i];
+                out_.MovedStreetTypes += moved;
+                streets[i] = NewStreet(raw, hash, moved);
             }
-            for (TCsvError& e : in.Errors) {
-                e.Line += parts[p].second;
-                out_.Errors.push_back(std::move(e));
-            }
-            out_.ShortenedIndexes += in.ShortenedIndexes;
-            out_.ShortenedPhones += in.ShortenedPhones;
-            out_.BlankRows += in.BlankRows;
         }
-        out_.Records.resize(records);
-        const std::size_t joiners = std::min(kJoiners, parts.size());
-        AtOnce(joiners, [&](std::size_t joiner) {
-            for (std::size_t p = joiner; p < parts.size(); p += joiners) {
-                std::vector<TCsvRecord>& in = parts[p].first->out_.Records;
-                const TPlace& place = places[p];
-                TCsvRecord* to = out_.Records.data() + place.Record;
-                for (TCsvRecord r : in) {
-                    r.Line += parts[p].second;
-                    r.Name = place.Names[r.Name];
-                    r.Street = place.Streets[r.Street];
-                    r.House = place.Houses[r.House];
-                    *to++ = r;
-                }
-                std::vector<TCsvRecord>().swap(in);
-            }
-        });
+        std::vector<TCsvRecord>& records = out_.Records;
+        if (records.capacity() < records.size() + in.Records.size())
+            records.reserve(std::max(records.size() + in.Records.size(), records.capacity() * 2));
+        for (TCsvRecord r : in.Records) {
+            r.Line += base;
+            r.Name = names[r.Name];
+            r.Street = streets[r.Street];
+            r.House = houses[r.House];
+            records.push_back(r);
+        }
+        std::vector<TCsvRecord>().swap(in.Records);
+        for (TCsvError& e : in.Errors) {
+            e.Line += base;
+            out_.Errors.push_back(std::move(e));
+        }
+        out_.ShortenedIndexes += in.ShortenedIndexes;
+        out_.ShortenedPhones += in.ShortenedPhones;
+        out_.BlankRows += in.BlankRows;
     }
     TCsvReader(const TCsvReader&) = delete;
     TCsvReader& operator=(const TCsvReader&) = delete;
@@ -1366,7 +1312,7 @@ public:
         }
         current_->Finish();
         if (currentPart_)
-            first_.Absorb({{current_, base_}});
+            first_.Absorb(*current_, base_);
     }
 
     // The lines joined so far.
@@ -1459,7 +1405,7 @@ private:
                     first_.Reserve(static_cast<std::size_t>(static_cast<double>(records) *
                                                             static_cast<double>(expected_) /
                                                             static_cast<double>(joinedBytes_) * 1.1));
-                first_.Absorb({{current_, base_}});
+                first_.Absorb(*current_, base_);
             }
             currentPart_ = std::move(part);
             current_ = currentPart_->Reader.get();
