@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "cli/decimal_option.h"
 #include "cli/progress.h"
 #include "cli/terminal.h"
 #include "format/phone_digits.h"
@@ -141,26 +142,26 @@ void AddBuildCommand(CLI::App& app, TRunCommand& run) {
                      "Encoding of the CSV (default: utf-16 after its byte-order mark, utf-8 when the file "
                      "is UTF-8, else cp1251)")
         ->check(CLI::IsMember({"utf-8", "cp1251", "utf-16"}));
-    build
-        ->add_option("--index-digits", options->Csv.Options.IndexDigits,
-                     "Keep the last N digits of a longer index (a six-digit postal code does not fit the "
-                     "file format)")
-        ->check(CLI::Range(1, 4));
-    build
-        ->add_option("--header-line", options->Csv.Options.HeaderLine,
-                     "The line that names the columns, the lines above it skipped (default: the first, "
-                     "or the first of the first 10 that names the phone, the name and the street)")
-        ->check(CLI::Range(1, 1000));
+    DecimalInRange(build->add_option(
+                       "--index-digits", options->Csv.Options.IndexDigits,
+                       "Keep the last N digits of a longer index (a six-digit postal code does not fit the "
+                       "file format)"),
+                   1, 4);
+    DecimalInRange(
+        build->add_option("--header-line", options->Csv.Options.HeaderLine,
+                          "The line that names the columns, the lines above it skipped (default: the first, "
+                          "or the first of the first 10 that names the phone, the name and the street)"),
+        1, 1000);
     build
         ->add_option("--streets", *streets,
                      "type-last: a street written type first (\"ул. Ленина\") stored as the directory "
                      "writes it (\"Ленина ул.\"), the default; as-written: kept as written")
         ->check(CLI::IsMember({"type-last", "as-written"}));
-    build
-        ->add_option("--phone-digits", options->Csv.Options.PhoneDigits,
-                     "Keep the last N digits of a longer phone, such as 7 of +7 (343) 371-23-45 (a "
-                     "country or area code does not fit the file format)")
-        ->check(CLI::Range(5, 10));
+    DecimalInRange(
+        build->add_option("--phone-digits", options->Csv.Options.PhoneDigits,
+                          "Keep the last N digits of a longer phone, such as 7 of +7 (343) 371-23-45 (a "
+                          "country or area code does not fit the file format)"),
+        5, 10);
     build
         ->add_option("FILE.csv", options->Csv.Path,
                      "CSV whose header line names the columns, such as " + HeaderLine() +

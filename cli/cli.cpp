@@ -16,6 +16,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -106,9 +107,17 @@ int RunCli(int argc, char** argv) {
     app.set_version_flag("-V,--version", std::string("phonebook-cli ") + kPhonebookVersion);
     app.require_subcommand(1);
 
+    // The parser's tables of a command are many small allocations and copies, made at every start:
+    // a run that names its command sets up that command alone. Any other (help, the version, a
+    // word that names none) sets up all of them, for the help or the message to name them.
+    const TCommand* named = nullptr;
+    for (const TCommand& command : Commands())
+        if (argc > 1 && std::string_view(argv[1]) == command.Name)
+            named = &command;
     TRunCommand run;
     for (const TCommand& command : Commands())
-        command.Add(app, run);
+        if (!named || &command == named)
+            command.Add(app, run);
 
     try {
         RefuseOptionsAsValues(app, argc, argv);

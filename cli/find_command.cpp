@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "cli/decimal_option.h"
 #include "cli/directory_args.h"
 #include "cli/terminal.h"
 #include "directory/directory_store.h"
@@ -151,8 +152,8 @@ void AddFindCommand(CLI::App& app, TRunCommand& run) {
     CLI::Option* street =
         query->add_option("--street", o.Query.Street, "Street, a line of Address.dbs (letter case ignored)");
     CLI::Option* number =
-        query->add_option("--street-number", o.Query.StreetNumber, "Street by its 1-based number")
-            ->check(CLI::Range(INT_MIN + 1, INT_MAX));
+        query->add_option("--street-number", o.Query.StreetNumber, "Street by its 1-based number");
+    DecimalInRange(number, INT_MIN + 1, INT_MAX);
     query->require_option(1);
 
     CLI::Option* house = find->add_option("--house", o.Query.House, "House, such as 33-А (with --street)");

@@ -1,5 +1,6 @@
 #include "cli/commands.h"
 
+#include "cli/decimal_option.h"
 #include "cli/terminal.h"
 #include "output/quoted_input.h"
 #include "producer/demo_city.h"
@@ -39,10 +40,10 @@ void AddSampleCommand(CLI::App& app, TRunCommand& run) {
     CLI::App* sample =
         app.add_subcommand("sample", "Write a deterministic demo directory of the city of Granitsk");
     sample->add_option("--out", o.Out, "Folder to write the five data files into")->required();
-    sample->add_option("--records", o.Records, "Number of directory lines")
-        ->check(CLI::Range(std::int64_t{0}, kSampleMaxRecords))
-        ->capture_default_str();
-    sample->add_option("--seed", o.Seed, "Seed: the same records and seed give the same bytes")
-        ->capture_default_str();
+    DecimalInRange(
+        sample->add_option("--records", o.Records, "Number of directory lines")->capture_default_str(),
+        std::int64_t{0}, kSampleMaxRecords);
+    DecimalOnly(sample->add_option("--seed", o.Seed, "Seed: the same records and seed give the same bytes")
+                    ->capture_default_str());
     sample->callback([options, &run] { run = [options] { return RunSample(*options); }; });
 }

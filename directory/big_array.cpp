@@ -23,8 +23,9 @@ struct TGuardedRange {
     std::atomic<std::uintptr_t> Begin{0};
     std::atomic<std::uintptr_t> End{0};  // 0: a free slot
 };
-// Sixteen stores of two files each; a file beyond them is read, not mapped.
-constexpr int kGuardedRanges = 32;
+// Sixteen stores of four files each (the records, the names and the two orders); a file beyond
+// them is read, not mapped.
+constexpr int kGuardedRanges = 64;
 std::array<TGuardedRange, kGuardedRanges> gGuarded;
 std::mutex gGuardedLock;  // between the slots' owners; the handler only reads
 struct sigaction gPreviousBusHandler {};

@@ -75,6 +75,16 @@ public:
         return array;
     }
 
+    // The first n elements of the open file handle, mapped read-only with their pages in place;
+    // empty when they cannot be mapped.
+    static TBigArray MapOf(int handle, std::size_t n) {
+        TBigArray array;
+        array.pages_ = TRawPages::MapFile(handle, Checked(n) * sizeof(T));
+        if (array.pages_.Data())
+            array.size_ = n;
+        return array;
+    }
+
     std::size_t Size() const { return size_; }
     T* Data() { return static_cast<T*>(pages_.Data()); }
     const T* Data() const { return static_cast<const T*>(pages_.Data()); }

@@ -84,8 +84,8 @@ void TDirectorySet::Open(const std::filesystem::path& folder) {
         }
     for (std::size_t i = 0; i < std::size(kDataFiles); ++i) {
         const char* name = kDataFiles[i];
-        files_[i] =
-            set_ >= 0 && IsSetLink(folder_, name) ? FileOpenAt(set_, name) : FileOpenAt(folder_, name);
+        inSet_[i] = set_ >= 0 && IsSetLink(folder_, name);
+        files_[i] = inSet_[i] ? FileOpenAt(set_, name) : FileOpenAt(folder_, name);
         errors_[i] = files_[i] < 0 ? errno : 0;
     }
 }
@@ -97,6 +97,7 @@ void TDirectorySet::Close() {
             fd = -1;
         }
     errors_.fill(0);
+    inSet_.fill(false);
     for (int* fd : {&set_, &folder_})
         if (*fd >= 0) {
             ::close(*fd);  // the lock goes with the set's descriptor
@@ -127,6 +128,11 @@ int TDirectorySet::OpenFile(const char* name) const {
         return -1;
     }
     return fd;
+}
+
+bool TDirectorySet::InSet(const char* name) const {
+    const std::size_t i = FileIndex(name);
+    return i < std::size(kDataFiles) && files_[i] >= 0 && inSet_[i];
 }
 
 int TDirectorySet::OpenLate(const char* name) const {

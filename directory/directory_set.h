@@ -33,6 +33,9 @@ public:
     // (a regular file, or -1 with errno telling why, as FileOpen gives it). The caller closes it;
     // handles given for the same file share its position, so they are read one after the other.
     int OpenFile(const char* name) const;
+    // Whether the file the set opened for name is a file of a set build made. Such a file is
+    // never written again: a new edition is a new set.
+    bool InSet(const char* name) const;
 
 private:
     // A file that was not there when the set was opened: opened now only while the folder still
@@ -43,4 +46,5 @@ private:
     int set_ = -1;     // the set "current" linked to when it was resolved, locked shared; -1: none
     std::array<int, std::size(kDataFiles)> files_{-1, -1, -1, -1, -1};
     std::array<int, std::size(kDataFiles)> errors_{};  // why a file of files_ could not be opened
+    std::array<bool, std::size(kDataFiles)> inSet_{};
 };

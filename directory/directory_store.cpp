@@ -28,6 +28,8 @@ std::int64_t SizeOf(const TFileHandle& file, const std::string& path) {
 }
 
 // A table for an order of n positions, with the entries of copy when given. Raises EOutOfMemory.
+// The copy's entries are checked again on their way: copy may be a mapped order whose file was
+// written over after it was checked.
 std::shared_ptr<TBigArray<std::int32_t>> NewOrderTable(const TBigArray<std::int32_t>* copy, std::size_t n) {
     std::shared_ptr<TBigArray<std::int32_t>> table;
     try {
@@ -35,9 +37,52 @@ std::shared_ptr<TBigArray<std::int32_t>> NewOrderTable(const TBigArray<std::int3
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     }
-    if (copy)
-        std::memcpy(table->Data(), copy->Data(), n * sizeof(std::int32_t));
+    if (copy) {
+        const std::int32_t* from = copy->Data();
+        std::int32_t* to = table->Data();
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int32_t r = from[i];
+            to[i] = static_cast<std::size_t>(static_cast<std::uint32_t>(r)) < n ? r : 0;
+        }
+    }
     return table;
+}
+
+// Whether each of the n entries names one of the n records, and whether each is its own position's.
+struct TIndexCheck {
+    bool Valid = false;
+    bool FileOrder = false;
+};
+TIndexCheck CheckIndex(const std::int32_t* entries, std::size_t n) {
+    // Without a branch, so the compiler can take several entries a step.
+    unsigned outside = 0;
+    unsigned differ = 0;
+    const auto count = static_cast<std::uint32_t>(n);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto r = static_cast<std::uint32_t>(entries[i]);
+        outside |= static_cast<unsigned>(r >= count);
+        differ |= static_cast<unsigned>(r != i);
+    }
+    return {outside == 0, differ == 0};
+}
+
+// Copies whole entries of an index file over slots, the positions first on: an entry outside the
+// records keeps what its position held (its own record number in a fresh table). Gives whether
+// every position now holds its own record number. Without a branch, so the compiler can take
+// several entries a step.
+bool ReplaceEntries(std::int32_t* slots, const std::int32_t* entries, std::size_t whole, std::size_t first,
+                    bool fresh, std::int32_t count) {
+    const auto from = static_cast<std::int32_t>(first);
+    unsigned differ = 0;
+    for (std::size_t k = 0; k < whole; ++k) {
+        const std::int32_t r = entries[k];
+        const std::int32_t own = from + static_cast<std::int32_t>(k);
+        const std::int32_t before = fresh ? own : slots[k];
+        const std::int32_t v = static_cast<std::uint32_t>(r) < static_cast<std::uint32_t>(count) ? r : before;
+        slots[k] = v;
+        differ |= static_cast<unsigned>(v != own);
+    }
+    return differ == 0;
 }
 
 }  // namespace
@@ -107,8 +152,9 @@ void TDirectoryStore::SetOrder(TSearchKind kind) {
     // A table made for an index file is kept and made the file order again: it would have to be
     // made anew at the next sort, and a view of the order taken earlier still reads it. A table a
     // selection shows is left to the selection: the file order needs none.
-    if (order_.use_count() > 1) {
+    if (orderMapped_ || order_.use_count() > 1) {
         order_.reset();
+        orderMapped_ = false;
     } else if (order_) {
         std::int32_t* numbers = order_->Data();
         for (std::size_t i = 0; i < order_->Size(); ++i)
@@ -125,10 +171,26 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
         return;
     const std::size_t n = static_cast<std::size_t>(recordCount_);
     const int handle = file.Get();
-    const auto count = static_cast<std::int32_t>(n);
-    // The entries are checked before they replace the order, so they pass through a small buffer
-    // that stays in the cache, a piece of the file at a time, instead of a second order-sized
-    // array of fresh pages. Positions beyond a short file keep what they held.
+    if (MapIndex(file, fileName, n))
+        return;
+    // Until the first sort the file order has no table; it is made when the file gives an entry,
+    // and a position the file does not replace gets its own record number, as the file order has it.
+    // A table a selection shows is not written: the order goes on in a copy of it.
+    const bool fresh = !order_;
+    bool same = true;  // order[i] == i for every position the file reached
+    std::size_t done = 0;
+    // Each entry is checked as it is copied into the table, so no entry reaches the order unchecked,
+    // whatever the file holds or comes to hold later.
+    auto take = [&](const std::int32_t* entries, std::size_t whole) {
+        if (done == 0 && (fresh || orderMapped_ || order_.use_count() > 1)) {
+            order_ = NewOrderTable(fresh ? nullptr : order_.get(), n);
+            orderMapped_ = false;
+        }
+        same = ReplaceEntries(order_->Data() + done, entries, whole, done, fresh, recordCount_) && same;
+        done += whole;
+    };
+    // Read through a small buffer that stays in the cache rather than a second order-sized array
+    // of fresh pages. Positions beyond a short file keep what they held.
     constexpr std::size_t kPiece = std::size_t{1} << 14;  // 64 KB
     std::vector<std::int32_t> piece;
     try {
@@ -136,12 +198,6 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
     } catch (const std::bad_alloc&) {
         return;  // the order stays what it was
     }
-    // Until the first sort the file order has no table; it is made when the file gives an entry,
-    // and a position the file does not replace gets its own record number, as the file order has it.
-    // A table a selection shows is not written: the order goes on in a copy of it.
-    const bool fresh = !order_;
-    bool same = true;  // order[i] == i for every position the file reached
-    std::size_t done = 0;
     while (done < n) {
         const std::size_t want = std::min(piece.size(), n - done);
         const std::int64_t got = FileRead(handle, piece.data(), want * sizeof(std::int32_t));
@@ -149,23 +205,7 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
         const std::size_t whole = got > 0 ? static_cast<std::size_t>(got) / sizeof(std::int32_t) : 0;
         if (whole == 0)
             break;
-        if (done == 0 && (fresh || order_.use_count() > 1))
-            order_ = NewOrderTable(fresh ? nullptr : order_.get(), n);
-        // Without a branch, so the compiler can take several entries a step.
-        std::int32_t* slots = order_->Data() + done;
-        const auto first = static_cast<std::int32_t>(done);
-        unsigned differ = 0;
-        for (std::size_t k = 0; k < whole; ++k) {
-            const std::int32_t r = piece[k];
-            const std::int32_t own = first + static_cast<std::int32_t>(k);
-            const std::int32_t before = fresh ? own : slots[k];
-            const std::int32_t v =
-                static_cast<std::uint32_t>(r) < static_cast<std::uint32_t>(count) ? r : before;
-            slots[k] = v;
-            differ |= static_cast<unsigned>(v != own);
-        }
-        same = same && differ == 0;
-        done += whole;
+        take(piece.data(), whole);
         if (static_cast<std::size_t>(got) < want * sizeof(std::int32_t))
             break;  // the end of a short file
     }
@@ -182,6 +222,36 @@ void TDirectoryStore::ReadIndex(const char* fileName) {
     fileOrder_ = same;
 }
 
+// An index file of a set build made, with an entry for every record, each naming a record, is the
+// order as it stands: it is mapped and shared with the page cache, and costs no fresh table. Such a
+// file is never written again, so the order and a selection sharing it keep what they showed.
+// Any other file is copied entry by entry (ReadIndex): a plain folder's file may be written over in
+// place, and the positions a short file leaves, or a selection, must keep the entries it held
+// before. The readers of a mapped order still check each entry as they read it (TRecordNumbers'
+// bound, OrderedRecords, the search's walks): a set's file can be written over all the same by
+// someone who may write it, and what is read then must still be a record.
+bool TDirectoryStore::MapIndex(const TFileHandle& file, const char* fileName, std::size_t n) {
+    if (!set_.InSet(fileName))
+        return false;
+    const std::int64_t size = file.Size();
+    if (size < 0 || static_cast<std::uint64_t>(size) / sizeof(std::int32_t) < n)
+        return false;
+    TBigArray<std::int32_t> mapped = TBigArray<std::int32_t>::MapOf(file.Get(), n);
+    if (!mapped.Data())
+        return false;
+    const TIndexCheck check = CheckIndex(mapped.Data(), n);
+    if (!check.Valid)
+        return false;
+    try {
+        order_ = std::make_shared<TBigArray<std::int32_t>>(std::move(mapped));
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory();
+    }
+    orderMapped_ = true;
+    fileOrder_ = check.FileOrder;
+    return true;
+}
+
 void TDirectoryStore::Release() {
     set_.Close();
     ReleaseData();
@@ -192,6 +262,7 @@ void TDirectoryStore::ReleaseData() {
     names_.Reset();
     records_.Reset();
     order_.reset();
+    orderMapped_ = false;
     recordCount_ = 0;
     fileOrder_ = true;
 }

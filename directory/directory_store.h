@@ -4,6 +4,7 @@
 
 #include "directory/big_array.h"
 #include "directory/directory_set.h"
+#include "directory/file_io.h"
 #include "directory/record_numbers.h"
 #include "directory/string_list.h"
 #include "format/orders.h"
@@ -37,9 +38,11 @@ public:
     // Makes the order of kind current. skPhone is the file order; skAddress and skName read
     // Address.iad / Address.ina anew. A missing index file changes nothing; a short one replaces
     // only the positions it reaches; entries outside 0 to N - 1 leave their position as it was.
-    // Never throws for a file; nothing is reported. An order read from a file may need a new
-    // table (the first time, or while a selection shows the old one): when memory for it cannot
-    // be had, EOutOfMemory, and the order stays.
+    // Never throws for a file; nothing is reported. A file of a built set with N entries that all
+    // name a record is mapped and is the order's table itself; any other is copied into a table of
+    // the store's,
+    // which may need to be new (the first time, after a mapped order, or while a selection shows
+    // the old one): when memory for it cannot be had, EOutOfMemory, and the order stays.
     void SetOrder(TSearchKind kind);
 
     // Releases everything, the hold on the set too; the store is empty afterwards.
@@ -51,15 +54,18 @@ public:
 
     std::int32_t RecordCount() const { return recordCount_; }
     // The current order, position by position. The file order needs no table until an index file
-    // has replaced it once; from then on the table stays and holds whichever order is current
-    // (back to the file order while a selection shows it, the table is the selection's alone).
+    // has been copied into one; from then on that table stays and holds whichever order is
+    // current (back to the file order while a selection shows it, or after a mapped order, the
+    // file order has none again). Each entry is checked as it is read: a mapped order's file may
+    // be written over.
     TRecordNumbers Order() const {
-        return order_ ? TRecordNumbers(order_->Span())
+        return order_ ? TRecordNumbers(order_->Span(), static_cast<std::uint32_t>(recordCount_))
                       : TRecordNumbers::FileOrder(static_cast<std::size_t>(recordCount_));
     }
     // The table behind Order(), for a selection of every position to share (none for the file
     // order without one). While it is shared, a change of order makes a new table, so the
-    // selection keeps showing what it showed.
+    // selection keeps showing what it showed. A mapped order's table is its file's pages: every
+    // reader takes an entry not below its Size() (the records' count) as record 0.
     std::shared_ptr<const TBigArray<std::int32_t>> OrderTable() const { return order_; }
     std::span<const TAddressRecord> Records() const { return records_.Span(); }
     std::span<const char> Names() const { return names_.Span(); }
@@ -70,7 +76,10 @@ public:
     // The record at position i of the current order; 0 <= i < RecordCount().
     const TAddressRecord& OrderedRecords(std::int32_t i) const {
         const auto at = static_cast<std::size_t>(i);
-        return records_[order_ ? static_cast<std::size_t>((*order_)[at]) : at];
+        if (!order_)
+            return records_[at];
+        const auto r = static_cast<std::uint32_t>((*order_)[at]);
+        return records_[r < records_.Size() ? r : 0];
     }
 
     // A record's name: from its NameOffset up to the next NUL, or to the end of the names when no
@@ -88,12 +97,14 @@ private:
     void LoadNames();
     void LoadStreets();
     void ReadIndex(const char* fileName);
+    bool MapIndex(const TFileHandle& file, const char* fileName, std::size_t n);
     // Empties the store and keeps the set: what failed to load can still be looked at in it.
     void ReleaseData();
 
     // None while no index file has replaced the file order; shared with a selection of every
     // position (TChoice::AssignOrder).
     std::shared_ptr<TBigArray<std::int32_t>> order_;
+    bool orderMapped_ = false;  // order_ is an index file mapped read-only: never written
     TBigArray<TAddressRecord> records_;
     TBigArray<char> names_;
     TStringList streets_;

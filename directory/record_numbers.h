@@ -2,6 +2,9 @@
 // A run of record numbers read like an array: the entries of a table, or, without a table, the
 // record numbers 0 to size - 1 in file order. The file order is the one a directory starts in and
 // the one that lists everything, and as a table it would cost 4 bytes a record for nothing.
+// A table with a bound is an order mapped from its index file: its entries were all below the bound
+// when it was read, but the file can be written over while it is mapped, so an entry is checked
+// again as it is read, and one that no longer names a record reads as record 0.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +13,9 @@
 
 class TRecordNumbers {
 public:
+    // No bound: the entries of a table the program filled itself.
+    static constexpr std::uint32_t kNoBound = UINT32_MAX;
+
     // Entries by value: with no table behind them there is nothing to point at, so it is a
     // random-access iterator of C++20 and, as the older rules count, an input iterator.
     class Iterator {
@@ -22,10 +28,11 @@ public:
         using reference = std::int32_t;
 
         Iterator() = default;
-        Iterator(const std::int32_t* table, std::size_t at) : table_(table), at_(at) {}
-        std::int32_t operator*() const { return Entry(table_, at_); }
+        Iterator(const std::int32_t* table, std::uint32_t bound, std::size_t at)
+            : table_(table), bound_(bound), at_(at) {}
+        std::int32_t operator*() const { return Entry(table_, bound_, at_); }
         std::int32_t operator[](difference_type k) const {
-            return Entry(table_, at_ + static_cast<std::size_t>(k));
+            return Entry(table_, bound_, at_ + static_cast<std::size_t>(k));
         }
         Iterator& operator++() {
             ++at_;
@@ -64,12 +71,14 @@ public:
 
     private:
         const std::int32_t* table_ = nullptr;
+        std::uint32_t bound_ = kNoBound;
         std::size_t at_ = 0;
     };
 
     TRecordNumbers() = default;
-    // The entries of table, which must outlive the view.
-    TRecordNumbers(std::span<const std::int32_t> table) : table_(table.data()), size_(table.size()) {}
+    // The entries of table, which must outlive the view; an entry not below bound reads as 0.
+    TRecordNumbers(std::span<const std::int32_t> table, std::uint32_t bound = kNoBound)
+        : table_(table.data()), bound_(bound), size_(table.size()) {}
     // The record numbers 0 to count - 1.
     static TRecordNumbers FileOrder(std::size_t count) {
         TRecordNumbers numbers;
@@ -80,21 +89,27 @@ public:
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     // Entry i, 0 <= i < size().
-    std::int32_t operator[](std::size_t i) const { return Entry(table_, i); }
-    Iterator begin() const { return {table_, 0}; }
-    Iterator end() const { return {table_, size_}; }
+    std::int32_t operator[](std::size_t i) const { return Entry(table_, bound_, i); }
+    Iterator begin() const { return {table_, bound_, 0}; }
+    Iterator end() const { return {table_, bound_, size_}; }
     // True when the entries are the file order's and no table stands behind them.
     bool IsFileOrder() const { return table_ == nullptr; }
-    // The table behind the entries; empty for the file order.
+    // The table behind the entries, as they stand in it (unchecked against the bound); empty for
+    // the file order.
     std::span<const std::int32_t> Table() const {
         return table_ ? std::span(table_, size_) : std::span<const std::int32_t>();
     }
+    std::uint32_t Bound() const { return bound_; }
 
 private:
-    static std::int32_t Entry(const std::int32_t* table, std::size_t i) {
-        return table ? table[i] : static_cast<std::int32_t>(i);
+    static std::int32_t Entry(const std::int32_t* table, std::uint32_t bound, std::size_t i) {
+        if (!table)
+            return static_cast<std::int32_t>(i);
+        const std::int32_t r = table[i];  // read once: the check and the use see the same entry
+        return static_cast<std::uint32_t>(r) < bound ? r : 0;
     }
     const std::int32_t* table_ = nullptr;
+    std::uint32_t bound_ = kNoBound;
     std::size_t size_ = 0;
 };
 

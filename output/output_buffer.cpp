@@ -1,6 +1,9 @@
 #include "output/output_buffer.h"
 
 #include <fcntl.h>
+#if PHONEBOOK_SHUFFLE_DECODE
+#include <cpuid.h>
+#endif
 #include <sys/stat.h>
 
 void TOutputBuffer::GrowPipe(std::FILE* stream) {
@@ -52,9 +55,12 @@ constexpr TLetterShuffles kLetterShuffles;
 
 }  // namespace
 
+// One question to the processor, not the compiler's full survey of it: __builtin_cpu_supports
+// brings in a start-up routine that asks every feature, and in a virtual machine each question is
+// a trip to the host, paid by every run of the program, a decoding one or not.
 const bool TOutputBuffer::kHaveShuffle = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3") != 0;
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_SSSE3) != 0;
 }();
 
 [[gnu::target("ssse3")]] char* TOutputBuffer::DecodeToNulShuffled(char* out, const char* text,

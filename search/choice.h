@@ -20,15 +20,19 @@ public:
     // while a selection holds the old one, so the selection keeps its records.
     void AssignOrder(std::shared_ptr<const TBigArray<std::int32_t>> order);
     // The record number at index, or -1 when index is below 0 or not below the count.
+    // A shared order may be an index file mapped (TDirectoryStore::Order): its entries are
+    // checked as they are read, one not below the count read as record 0.
     std::int32_t Get(std::int32_t index) const {
         if (index < 0 || index >= count_)
             return -1;
-        return table_ ? table_[index] : index;
+        return Items()[static_cast<std::size_t>(index)];
     }
     std::int32_t GetCount() const { return count_; }
     TRecordNumbers Items() const {
-        return table_ ? TRecordNumbers(std::span(table_, static_cast<std::size_t>(count_)))
-                      : TRecordNumbers::FileOrder(static_cast<std::size_t>(count_));
+        return table_
+                   ? TRecordNumbers(std::span(table_, static_cast<std::size_t>(count_)),
+                                    shared_ ? static_cast<std::uint32_t>(count_) : TRecordNumbers::kNoBound)
+                   : TRecordNumbers::FileOrder(static_cast<std::size_t>(count_));
     }
 
 private:

@@ -212,18 +212,21 @@ TBigArray<std::int32_t> CollectInFileOrder(const TMatchMap& map, std::size_t mat
 // The matches of one part of an order, written from to on; gives their number. Where the matches
 // lie in few words of the map (busy false), the summary turns most positions away, and its test is
 // nearly always the same, so it costs no mispredictions; elsewhere every position writes its record
-// number and only a match moves on, so the walk has no branch to mispredict.
-std::size_t CollectPart(std::span<const std::int32_t> order, const TMatchMap& map,
+// number and only a match moves on, so the walk has no branch to mispredict. An entry not below
+// records (an order mapped from a file written over since) is taken as record 0.
+std::size_t CollectPart(std::span<const std::int32_t> order, std::uint32_t records, const TMatchMap& map,
                         const std::vector<std::uint64_t>& summary, bool busy, std::int32_t* to) {
     std::size_t k = 0;
     if (!busy) {
-        for (std::int32_t r : order) {
+        for (const std::int32_t e : order) {
+            const std::int32_t r = static_cast<std::uint32_t>(e) < records ? e : 0;
             const auto w = static_cast<std::size_t>(r) >> 6;
             if ((summary[w >> 6] >> (w & 63)) & 1 && map.Test(static_cast<std::size_t>(r)))
                 to[k++] = r;
         }
     } else {
-        for (std::int32_t r : order) {
+        for (const std::int32_t e : order) {
+            const std::int32_t r = static_cast<std::uint32_t>(e) < records ? e : 0;
             to[k] = r;
             k += map.Test(static_cast<std::size_t>(r));
         }
@@ -243,6 +246,8 @@ TBigArray<std::int32_t> CollectInOrder(std::span<const std::int32_t> order, cons
         return TBigArray<std::int32_t>(0);  // no record matched: no position can
     TBigArray<std::int32_t> items(order.size());
     std::int32_t* out = items.Data();
+    // An order holds a position for every record: its size is the records'.
+    const auto records = static_cast<std::uint32_t>(order.size());
     // A bit a word of the map, set when the word holds a match: a summary small enough to stay in
     // the nearest cache while the order streams past.
     std::vector<std::uint64_t> summary((map.Words() + 63) / 64);
@@ -256,7 +261,7 @@ TBigArray<std::int32_t> CollectInOrder(std::span<const std::int32_t> order, cons
     const TParts parts(order.size(), threads);
     std::vector<std::size_t> found(parts.Count(), 0);
     parts.Run([&](unsigned p) {
-        found[p] = CollectPart(order.subspan(parts.Begin(p), parts.Size(p)), map, summary, busy,
+        found[p] = CollectPart(order.subspan(parts.Begin(p), parts.Size(p)), records, map, summary, busy,
                                out + parts.Begin(p));
     });
     std::size_t k = found[0];
@@ -277,13 +282,23 @@ void SearchOrder(const TDirectoryStore& store, bool fileOrder,
                  const std::shared_ptr<const TBigArray<std::int32_t>>& table, const TSearchCriteria& criteria,
                  TChoice& choice, TSearchThreads threads) {
     try {
+        // Every record matching means every position does: the order itself is the selection.
+        auto takeAll = [&] {
+            if (fileOrder)
+                choice.AssignFileOrder(store.RecordCount());  // front to back: no array
+            else
+                choice.AssignOrder(table);
+        };
+        // Any phone (the whole directory listed) takes every record: neither a pass nor a map,
+        // which at its size of a bit a record would be the largest thing the search holds.
+        if (criteria.Kind == skPhone && TPhoneTest(criteria).TakesAll()) {
+            takeAll();
+            return;
+        }
         TMatchMap map(store.Records().size());
         const std::size_t matches = MatchAll(store, criteria, map, threads);
-        // Every record matching means every position does: the order itself is the selection.
-        if (matches == store.Records().size() && fileOrder)
-            choice.AssignFileOrder(store.RecordCount());  // front to back: no array
-        else if (matches == store.Records().size())
-            choice.AssignOrder(table);
+        if (matches == store.Records().size())
+            takeAll();
         else
             choice.Assign(fileOrder ? CollectInFileOrder(map, matches)
                                     : CollectInOrder(table->Span(), map, matches, threads));
@@ -319,11 +334,13 @@ std::int32_t CountMatches(const TDirectoryStore& store, const TSearchCriteria& c
         TMatchMap map(store.Records().size());
         if (MatchAll(store, criteria, map, threads) == 0)
             return 0;
-        return static_cast<std::int32_t>(
-            InParts(store.Order().Table(), threads, [&map](std::span<const std::int32_t> part, std::size_t) {
+        const auto records = static_cast<std::uint32_t>(store.Records().size());
+        return static_cast<std::int32_t>(InParts(
+            store.Order().Table(), threads, [&map, records](std::span<const std::int32_t> part, std::size_t) {
                 std::size_t count = 0;
-                for (std::int32_t r : part)
-                    count += map.Test(static_cast<std::size_t>(r));
+                for (const std::int32_t e : part)
+                    count +=
+                        map.Test(static_cast<std::uint32_t>(e) < records ? static_cast<std::size_t>(e) : 0);
                 return count;
             }));
     } catch (const std::bad_alloc&) {

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
+#include <QStringListModel>
 #include <QValidator>
 
 #include <initializer_list>
@@ -111,7 +112,9 @@ void TFindForm::FormCreate(const TStringList& streets) {
     items.reserve(streets.Count());
     for (int i = 0; i < streets.Count(); ++i)
         items.append(FromCp1251(streets[i]));
-    ui_->StreetBox->addItems(items);
+    // A list of texts, not the box's own model of an item object a street with its roles: a city's
+    // streets cost a fraction of the memory so.
+    ui_->StreetBox->setModel(new QStringListModel(items, ui_->StreetBox));
     // The box selects its first item by itself when it gets items; no street is chosen yet.
     ui_->StreetBox->setCurrentIndex(-1);
 }
