@@ -53,11 +53,9 @@ std::unique_ptr<const TNameRuns> TNameRuns::Make(const TDirectoryStore& store,
         return nullptr;
     try {
         std::unique_ptr<TNameRuns> runs(new TNameRuns);
+        runs->n_ = static_cast<std::uint32_t>(n);
         runs->byName_ = *byName;
-        if (byAddress && once(*byAddress)) {
-            runs->byAddress_ = *byAddress;
-            runs->byAddressOnce_ = true;
-        }
+        runs->byAddress_ = byAddress;
         std::vector<std::int32_t> offsetOfRun;
         for (std::size_t i = 0; i < n; ++i) {
             const std::int32_t offset = records[static_cast<std::size_t>(runs->NameOrderAt(i))].NameOffset;
@@ -81,6 +79,13 @@ std::unique_ptr<const TNameRuns> TNameRuns::Make(const TDirectoryStore& store,
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     }
+}
+
+bool TNameRuns::AddressListsEachOnce() const {
+    std::call_once(addressLooked_, [this] {
+        addressOnce_ = byAddress_ && (!*byAddress_ || ListsEachRecordOnce((*byAddress_)->Span(), n_));
+    });
+    return addressOnce_;
 }
 
 std::size_t TNameRuns::Bytes() const {
@@ -127,10 +132,10 @@ std::vector<std::uint32_t> TNameRuns::Hits(const TDirectoryStore& store, const T
 
 std::optional<TNamePage> TNameRuns::Page(const TDirectoryStore& store, const TSearchCriteria& criteria,
                                          TSearchKind kind, std::size_t from, std::size_t limit) const {
-    if (kind == skAddress && !byAddressOnce_)
+    if (kind == skAddress && !AddressListsEachOnce())
         return std::nullopt;
     // An order that is the file order is answered as the file order.
-    if ((kind == skAddress && !byAddress_) || (kind == skName && !byName_))
+    if ((kind == skAddress && !*byAddress_) || (kind == skName && !byName_))
         kind = skPhone;
     try {
         std::size_t matches = 0;
@@ -192,7 +197,8 @@ std::optional<TNamePage> TNameRuns::Page(const TDirectoryStore& store, const TSe
                             page.Rows.push_back(static_cast<std::int32_t>(w * 64) + std::countr_zero(word));
                 }
             } else {
-                for (const std::int32_t r : byAddress_->Span()) {
+                for (const std::int32_t entry : (*byAddress_)->Span()) {
+                    const std::int32_t r = RecordOf(entry);
                     if (!bits.Test(r))
                         continue;
                     if (seen >= from)

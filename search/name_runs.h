@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -30,8 +31,8 @@ public:
 
     // The runs of the order by name over store's records: byName is its table as read, none for
     // the file order, and nullopt when it cannot be read. No runs when it does not list every
-    // record once. byAddress, given the same way, is kept to answer in its order if it too lists
-    // every record once. Raises EOutOfMemory when memory for the runs cannot be had.
+    // record once. byAddress, given the same way, is kept to answer in its order when it too
+    // lists every record once. Raises EOutOfMemory when memory for the runs cannot be had.
     static std::unique_ptr<const TNameRuns> Make(const TDirectoryStore& store,
                                                  const std::optional<TTable>& byName,
                                                  const std::optional<TTable>& byAddress);
@@ -52,14 +53,25 @@ private:
     std::vector<std::uint32_t> Hits(const TDirectoryStore& store, const TSearchCriteria& criteria,
                                     std::size_t& matches) const;
 
+    // An entry of an order as a record number. An order's table may be its file's pages, which
+    // can be written over after the check at the load: an entry that names no record is taken as
+    // record 0, as the store takes it.
+    std::int32_t RecordOf(std::int32_t entry) const {
+        return static_cast<std::uint32_t>(entry) < n_ ? entry : 0;
+    }
     // The record at position p of the order by name.
     std::int32_t NameOrderAt(std::size_t p) const {
-        return byName_ ? (*byName_)[p] : static_cast<std::int32_t>(p);
+        return byName_ ? RecordOf((*byName_)[p]) : static_cast<std::int32_t>(p);
     }
+    // Whether the order by address lists every record once: looked at once, by the first search
+    // in that order, so that its pages are not read before an answer needs them.
+    bool AddressListsEachOnce() const;
 
-    TTable byName_;               // none for the file order
-    TTable byAddress_;            // none for the file order
-    bool byAddressOnce_ = false;  // whether the order by address lists every record once
+    std::uint32_t n_ = 0;              // the records
+    TTable byName_;                    // none for the file order
+    std::optional<TTable> byAddress_;  // none for the file order; nullopt when it cannot be read
+    mutable std::once_flag addressLooked_;
+    mutable bool addressOnce_ = false;
     // Run k holds the positions start_[k] to start_[k + 1] - 1 of the order by name.
     std::vector<std::uint32_t> start_;
     // The runs' offsets in increasing order, and the run each belongs to.
