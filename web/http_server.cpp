@@ -140,13 +140,13 @@ std::int64_t NowNs() {
 }
 
 // The address a connection comes from, without its port: what the bound per address counts.
-std::string AddressOf(const sockaddr_storage& peer) {
-    if (peer.ss_family == AF_INET) {
-        const auto& in = reinterpret_cast<const sockaddr_in&>(peer).sin_addr;
+std::string AddressOf(const sockaddr* peer) {
+    if (peer && peer->sa_family == AF_INET) {
+        const auto& in = reinterpret_cast<const sockaddr_in*>(peer)->sin_addr;
         return std::string(reinterpret_cast<const char*>(&in), sizeof in);
     }
-    if (peer.ss_family == AF_INET6) {
-        const auto& in = reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr;
+    if (peer && peer->sa_family == AF_INET6) {
+        const auto& in = reinterpret_cast<const sockaddr_in6*>(peer)->sin6_addr;
         return std::string(reinterpret_cast<const char*>(&in), sizeof in);
     }
     return {};
@@ -171,6 +171,7 @@ public:
     struct TConnection {
         int Fd = -1;
         std::string Peer;
+        std::string Address;  // as counted when it was admitted
         std::atomic<std::int64_t> Ready{0};
         std::atomic<bool> Answering{false};
         // The request's path as sent, when it holds an escaped NUL: its text as unescaped ends
@@ -211,18 +212,17 @@ public:
             byAddress_.erase(address);
     }
 
-    TConnection* Started(int fd) {
+    TConnection* Started(int fd, std::string address) {
         auto c = std::make_unique<TConnection>();
         c->Fd = fd;
-        c->Peer = PeerOf(fd);
+        c->Peer = fd < 0 ? std::string() : PeerOf(fd);
+        c->Address = std::move(address);
         c->Ready = NowNs();
         std::lock_guard lock(lock_);
         return all_.emplace(c.get(), std::move(c)).first->first;
     }
     void Closed(TConnection* c) {
-        sockaddr_storage peer{};
-        std::memcpy(&peer, c->Peer.data(), std::min(c->Peer.size(), sizeof peer));
-        Left(AddressOf(peer));
+        Left(c->Address);
         std::lock_guard lock(lock_);
         all_.erase(c);
     }
@@ -263,9 +263,14 @@ struct TWebServer::TImpl {
                        MHD_ConnectionNotificationCode code) {
         auto* server = static_cast<TWebServer*>(cls);
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-            const MHD_ConnectionInfo* info =
+            const MHD_ConnectionInfo* fd =
                 MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-            *socketContext = info ? server->connections_->Started(info->connect_fd) : nullptr;
+            // The address the connection was admitted with, as handed to the daemon: the peer's
+            // own may be gone by now.
+            const MHD_ConnectionInfo* from =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+            *socketContext = server->connections_->Started(fd ? fd->connect_fd : -1,
+                                                           from ? AddressOf(from->client_addr) : "");
         } else if (*socketContext) {
             server->connections_->Closed(static_cast<TConnections::TConnection*>(*socketContext));
             *socketContext = nullptr;
@@ -484,7 +489,7 @@ void TWebServer::Accept() {
         // The bounds are held here, not by the daemon: refusing a connection handed to it past a
         // bound of its own, libmicrohttpd (0.9.75) was seen to leave one of its threads waiting
         // for a lock for good. The daemon's bound is set above any thread's share of these.
-        const std::string address = AddressOf(peer);
+        const std::string address = AddressOf(reinterpret_cast<const sockaddr*>(&peer));
         if (!connections_->Admitted(address)) {
             ::close(fd);
             continue;
