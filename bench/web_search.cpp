@@ -1,5 +1,6 @@
 // The search of phonebook-web's API alone, in one process, on one thread: what a request costs
-// before HTTP and the rows' text, which the server's rate is set beside (scripts/bench-web.sh).
+// before HTTP and the rows' text, which the server's rate is set beside (scripts/bench-web.sh). It
+// is the server's own call, the count and the page's record numbers of the query's first page.
 //
 //   phonebook_web_search DIR QUERY [REPEAT]    QUERY as the API takes it, such as name=%D0%98
 #include "bench/bench_util.h"
@@ -59,7 +60,9 @@ int main(int argc, char** argv) {
         if (i > 0)  // the first run brings the pages in
             times.push_back(ms);
     }
-    // The median search in ms, the matches, and the hardware threads the rate it allows is made of.
-    std::printf("%.4f %d %u\n", Median(times), count, std::max(1u, std::thread::hardware_concurrency()));
+    // The median search in ms, the matches, the hardware threads the rate it allows is made of, and
+    // the bytes of the name search's runs beside the orders.
+    std::printf("%.4f %d %u %zu\n", Median(times), count, std::max(1u, std::thread::hardware_concurrency()),
+                edition.NameRunsBytes());
     return 0;
 }

@@ -5,6 +5,7 @@
 #    both on the same number of threads;
 #  - a name search's first page beside the rate the machine could reach by the search alone: its
 #    hardware threads divided by the time of that search in one process (phonebook_web_search);
+#    and beside the rate of that search run in one process a hardware thread at once;
 #  - the p99 latency under that load beside the search alone;
 #  - the server's peak memory beside the two files (Address.dbd, Address.dbn) plus its own start
 #    (the peak of the server on an empty city);
@@ -62,9 +63,13 @@ start_web() {
   cat "$scratch/web-$port.log" >&2
   exit 1
 }
-# Requests a second and the p99 in ms of one wrk run on URL with CONNECTIONS.
+# Requests a second and the p99 in ms of one wrk run on URL with CONNECTIONS. wrk opens the
+# connections a thread times its threads, the rest left out: its threads are as many as divide the
+# connections, up to $threads.
 wrk_run() {
-  wrk -t"$threads" -c"$2" -d"${seconds}s" --latency "$1" >"$scratch/wrk.txt"
+  local t=$threads
+  while [ $(($2 % t)) -ne 0 ]; do t=$((t - 1)); done
+  wrk -t"$t" -c"$2" -d"${seconds}s" --latency "$1" >"$scratch/wrk.txt"
   if grep -q "Non-2xx" "$scratch/wrk.txt"; then cat "$scratch/wrk.txt" >&2; exit 1; fi
   rate=$(awk '/^Requests\/sec:/ {print $2}' "$scratch/wrk.txt")
   p99=$(awk '$1 == "99%" {v = $2; if (v ~ /us$/) {sub(/us$/, "", v); v /= 1000} else if (v ~ /ms$/) sub(/ms$/, "", v); else if (v ~ /s$/) {sub(/s$/, "", v); v *= 1000} print v}' "$scratch/wrk.txt")
@@ -79,7 +84,7 @@ exec > >(tee "$results")
   echo "## phonebook-web"
   echo
   echo "- $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) CPUs; $(nginx -v 2>&1); $(wrk -v 2>&1 | head -n 1 | cut -d' ' -f1-2)"
-  echo "- $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown), $pairs pairs of ${seconds} s runs, the exact phone's server and nginx on $threads threads, the name search's server on $(nproc), wrk on $threads, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+  echo "- $(date -u '+%Y-%m-%d %H:%M UTC'), commit $(git rev-parse --short HEAD 2>/dev/null || echo unknown), $pairs pairs of ${seconds} s runs, the exact phone's server and nginx on $threads threads, the name search's server on $(nproc) and as many connections, wrk on $threads (on as many as divide the connections), load average $(cut -d' ' -f1-3 /proc/loadavg)"
   for n in "${lines[@]}"; do
     dir=$work/city-$n
     if [ ! -f "$dir/Address.dbd" ] || [ "$(stat -L -c %s "$dir/Address.dbd")" -ne $((n * 24)) ]; then
@@ -135,14 +140,26 @@ CONF
     base=http://127.0.0.1:$web_port
     : >"$scratch/name.txt"
     for _ in $(seq "$pairs"); do
-      read -r alone matches cores < <("$search" "$dir" "$name_query" 5)
+      read -r alone matches cores runs_bytes < <("$search" "$dir" "$name_query" 5)
       wrk_run "$base/api/v1/find?$name_query" "$cores"
-      echo "$rate $p99 $alone $cores" >>"$scratch/name.txt"
+      # The same search in as many processes at once as there are hardware threads: what the
+      # machine gives when all its threads search, with no server, beside which the server's part
+      # is seen apart from the machine's.
+      searches=()
+      for k in $(seq "$cores"); do
+        "$search" "$dir" "$name_query" 1500 >"$scratch/together-$k.txt" &
+        searches+=($!)
+      done
+      wait "${searches[@]}"
+      together=$(cat "$scratch"/together-*.txt | awk '{r += 1000 / $1} END {print r}')
+      echo "$rate $p99 $alone $cores $together" >>"$scratch/name.txt"
     done
     name_ratio=$(awk '{print $1 / ($4 * 1000 / $3)}' "$scratch/name.txt" | median)
     p99_ratio=$(awk '{print $2 / $3}' "$scratch/name.txt" | median)
     name_rate=$(awk '{print $1}' "$scratch/name.txt" | median)
     alone_ms=$(awk '{print $3}' "$scratch/name.txt" | median)
+    together_rate=$(awk '{print $5}' "$scratch/name.txt" | median)
+    together_ratio=$(awk '{print $1 / $5}' "$scratch/name.txt" | median)
     p99_ms=$(awk '{print $2}' "$scratch/name.txt" | median)
 
     # The memory before the crowd below, whose connections each take their request's room.
@@ -211,7 +228,12 @@ PY
       "$phone_rate" "$nginx_rate" "$phone_ratio"
     printf '| name search first page (%s, %s matches), requests/s | %.0f | %.0f (%s hardware threads / %.2f ms, the search alone) | %.2f | at least 0.8 |\n' \
       "$name" "$matches" "$name_rate" "$(awk -v c="$cores" -v t="$alone_ms" 'BEGIN {print c * 1000 / t}')" "$cores" "$alone_ms" "$name_ratio"
+    printf '| the same, beside the search alone in %s processes at once, requests/s | %.0f | %.0f | %.2f | |\n' \
+      "$cores" "$name_rate" "$together_rate" "$together_ratio"
     printf '| p99 latency under that load, ms | %.1f | %.2f (the search alone) | %.1f | at most 3 |\n' "$p99_ms" "$alone_ms" "$p99_ratio"
+    printf '| the name search'"'"'s runs beside the orders, MB | %.1f | %.0f (Address.dbd and Address.dbn) | %.3f | |\n' \
+      "$(awk -v b="$runs_bytes" 'BEGIN {print b / 1048576}')" "$(awk -v f="$files" 'BEGIN {print f / 1048576}')" \
+      "$(awk -v b="$runs_bytes" -v f="$files" 'BEGIN {print b / f}')"
     printf '| peak memory, MB | %.0f | %.0f (Address.dbd and Address.dbn) + %.0f (its own start) | %.2f | at most 1 |\n' \
       "$(awk -v p="$peak" 'BEGIN {print p / 1024}')" "$(awk -v f="$files" 'BEGIN {print f / 1048576}')" \
       "$(awk -v o="$own" 'BEGIN {print o / 1024}')" "$memory_ratio"

@@ -77,29 +77,32 @@ void FindAll(const char* s, std::size_t n, const char* t, std::size_t m, OnHit&&
 
 }  // namespace
 
-TNameHits::TNameHits(std::span<const char> names, const TNameTest& test) {
+std::vector<TNameRange> NameRanges(std::span<const char> names, const TNameTest& test) {
     const std::size_t reach = std::min<std::size_t>(names.size(), std::size_t{INT32_MAX} + 1);
-    size_ = static_cast<std::uint32_t>(reach);
     const std::string_view text = test.Wanted();
-    if (test.TakesNone() || text.size() > names.size()) {
-        bits_.assign(reach / 64 + 1, 0);
-        summary_.assign((reach >> (kSpanShift + 6)) + 1, 0);
-        return;
-    }
-    // The ranges are marked once the scan is over: the map is then written while it is still in
-    // the cache, not between reads of the names that would push it out.
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+    std::vector<TNameRange> ranges;
+    if (test.TakesNone() || text.size() > names.size())
+        return ranges;
     TRangeBuilder builder(names.data(), reach);
     auto add = [&ranges](std::size_t first, std::size_t last) {
-        ranges.emplace_back(static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last));
+        ranges.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last)});
     };
     auto hit = [&](std::size_t at) { return builder.Hit(at, add); };
     FindAll(names.data(), names.size(), text.data(), text.size(), hit);
     builder.Finish(add);
+    return ranges;
+}
+
+TNameHits::TNameHits(std::span<const char> names, const TNameTest& test) {
+    const std::size_t reach = std::min<std::size_t>(names.size(), std::size_t{INT32_MAX} + 1);
+    size_ = static_cast<std::uint32_t>(reach);
+    // The ranges are marked once the scan is over: the map is then written while it is still in
+    // the cache, not between reads of the names that would push it out.
+    const std::vector<TNameRange> ranges = NameRanges(names, test);
     bits_.assign(reach / 64 + 1, 0);
     summary_.assign((reach >> (kSpanShift + 6)) + 1, 0);
-    for (const auto& [first, last] : ranges)
-        Mark(first, last);
+    for (const TNameRange& range : ranges)
+        Mark(range.First, range.Last);
 }
 
 void TNameHits::Mark(std::size_t first, std::size_t last) {

@@ -18,6 +18,17 @@
 #include <string_view>
 #include <vector>
 
+// The offsets from First to Last, both in, whose names hold a text.
+struct TNameRange {
+    std::uint32_t First;
+    std::uint32_t Last;
+};
+
+// Every range of offsets whose names hold the test's text, front to back, none overlapping: the
+// places of the text in one pass over names, without a map of the offsets. None when the test
+// takes no name.
+std::vector<TNameRange> NameRanges(std::span<const char> names, const TNameTest& test);
+
 class TNameHits {
 public:
     // Finds every place where the test's text occurs in names; a text the test takes in no name

@@ -70,6 +70,10 @@ TEdition::TEdition(const std::filesystem::path& folder, std::string seen) : seen
         std::is_sorted(records.begin(), records.end(),
                        [](const TAddressRecord& a, const TAddressRecord& b) { return a.Phone < b.Phone; });
     phoneDigits_ = LongestPhoneDigits(records);
+    auto readable = [](const TEditionOrder& order) {
+        return order.Unreadable.empty() ? std::optional(order.Table) : std::nullopt;
+    };
+    nameRuns_ = TNameRuns::Make(store_, readable(byName_), readable(byAddress_));
 
     TContentHash hash;
     hash.Add(BytesOf(records));
@@ -85,7 +89,15 @@ const TEditionOrder& TEdition::Order(TSearchKind kind) const {
     return kind == skName ? byName_ : kind == skAddress ? byAddress_ : byPhone_;
 }
 
-void TEdition::Search(const TSearchCriteria& criteria, const TEditionOrder& order, TMatches& matches) const {
+void TEdition::Search(const TSearchCriteria& criteria, TSearchKind kind, std::size_t from, std::size_t limit,
+                      TMatches& matches) const {
+    const TEditionOrder& order = Order(kind);
+    if (criteria.Kind == skName && nameRuns_) {
+        if (std::optional<TNamePage> page = nameRuns_->Page(store_, criteria, kind, from, limit)) {
+            matches.AssignPage(page->Count, from, std::move(page->Rows));
+            return;
+        }
+    }
     // In the file order by phone, the records of one phone stand together, in the file order.
     if (criteria.Kind == skPhone && criteria.PhoneWanted > 0 && !order.Table && phoneSorted_) {
         const std::span<const TAddressRecord> records = store_.Records();

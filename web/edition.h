@@ -8,6 +8,7 @@
 #include "directory/directory_store.h"
 #include "search/choice.h"
 #include "search/criteria.h"
+#include "search/name_runs.h"
 
 #include <atomic>
 #include <cstdint>
@@ -25,8 +26,9 @@ struct TEditionOrder {
     std::string Unreadable;
 };
 
-// The matches of a search: a selection as the core makes it, or the few records of an exact phone
-// found without a walk, kept where a request's memory is, not in pages of their own.
+// The matches of a search: a selection as the core makes it, the few records of an exact phone
+// found without a walk, or one page of a name search's matches with their count, kept where a
+// request's memory is, not in pages of their own.
 class TMatches {
 public:
     TChoice& Selection() {
@@ -36,17 +38,26 @@ public:
     }
     void AssignFew(std::vector<std::int32_t> records) {
         few_ = std::move(records);
+        first_ = 0;
+        count_ = static_cast<std::int32_t>(few_.size());
         useFew_ = true;
     }
-    std::int32_t GetCount() const {
-        return useFew_ ? static_cast<std::int32_t>(few_.size()) : choice_.GetCount();
+    // The matches from the one numbered first on, of count in all.
+    void AssignPage(std::int32_t count, std::size_t first, std::vector<std::int32_t> records) {
+        few_ = std::move(records);
+        first_ = first;
+        count_ = count;
+        useFew_ = true;
     }
-    // The record number at index, or -1 outside the matches.
+    std::int32_t GetCount() const { return useFew_ ? count_ : choice_.GetCount(); }
+    // The record number at index, or -1 outside the matches held.
     std::int32_t Get(std::int32_t index) const {
         if (!useFew_)
             return choice_.Get(index);
-        return index < 0 || index >= GetCount() ? -1 : few_[static_cast<std::size_t>(index)];
+        const auto i = static_cast<std::size_t>(index);
+        return index < 0 || i < first_ || i - first_ >= few_.size() ? -1 : few_[i - first_];
     }
+    // The matches held: all of them, or those of the page.
     TRecordNumbers Items() const {
         return useFew_ ? TRecordNumbers(std::span<const std::int32_t>(few_)) : choice_.Items();
     }
@@ -54,6 +65,8 @@ public:
 private:
     TChoice choice_;
     std::vector<std::int32_t> few_;
+    std::size_t first_ = 0;
+    std::int32_t count_ = 0;
     bool useFew_ = false;
 };
 
@@ -75,14 +88,20 @@ public:
     // Whether the file order is by phone, as build writes it: an exact phone is then a run of it.
     bool PhoneSorted() const { return phoneSorted_; }
 
-    // The search of criteria in order (file order: none), as SearchDirectory makes it.
-    void Search(const TSearchCriteria& criteria, const TEditionOrder& order, TMatches& matches) const;
+    // The search of criteria in the order of kind, as SearchDirectory makes it: all the matches,
+    // or at least those from the one numbered from on, limit of them (a name search holds only
+    // those).
+    void Search(const TSearchCriteria& criteria, TSearchKind kind, std::size_t from, std::size_t limit,
+                TMatches& matches) const;
+    // The memory the name search's runs take (none when the orders do not allow them).
+    std::size_t NameRunsBytes() const { return nameRuns_ ? nameRuns_->Bytes() : 0; }
 
 private:
     TDirectoryStore store_;
     std::string seen_;
     std::string id_;
     TEditionOrder byName_, byAddress_, byPhone_;
+    std::unique_ptr<const TNameRuns> nameRuns_;
     int phoneDigits_ = 6;
     bool phoneSorted_ = false;
 };

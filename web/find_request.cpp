@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cstdint>
 
 namespace {
 
@@ -147,8 +148,10 @@ std::string Cursor(const std::string& edition, std::size_t from) {
     return edition + "-" + std::to_string(from);
 }
 
-void RunFindRequest(const TEdition& edition, const TFindRequest& request, TFindAnswer& answer) {
-    const TEditionOrder& order = edition.Order(request.Order.value_or(skPhone));
+void RunFindRequest(const TEdition& edition, const TFindRequest& request, TFindAnswer& answer,
+                    TFindRows rows) {
+    const TSearchKind kind = request.Order.value_or(skPhone);
+    const TEditionOrder& order = edition.Order(kind);
     if (!order.Unreadable.empty()) {
         answer.Status = 500;
         answer.Message = order.Unreadable;
@@ -161,7 +164,9 @@ void RunFindRequest(const TEdition& edition, const TFindRequest& request, TFindA
         return;
     }
     try {
-        edition.Search(std::get<TSearchCriteria>(found), order, answer.Choice);
+        const bool all = rows == TFindRows::All;
+        edition.Search(std::get<TSearchCriteria>(found), kind, all ? 0 : request.From,
+                       all ? SIZE_MAX : request.Limit, answer.Choice);
     } catch (const Exception& e) {
         answer.Status = 503;
         answer.Message = ExceptionDisplayText(e.Message());

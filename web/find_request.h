@@ -49,5 +49,9 @@ struct TFindAnswer {
     TMatches Choice;
 };
 
-// The search of request on edition, all its matches in its order.
-void RunFindRequest(const TEdition& edition, const TFindRequest& request, TFindAnswer& answer);
+// Which matches an answer needs: those of the request's page (its count all the same), or all.
+enum class TFindRows { Page, All };
+
+// The search of request on edition, its matches in its order.
+void RunFindRequest(const TEdition& edition, const TFindRequest& request, TFindAnswer& answer,
+                    TFindRows rows = TFindRows::Page);

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -158,6 +159,9 @@ public:
         std::string Peer;
         std::atomic<std::int64_t> Ready{0};
         std::atomic<bool> Answering{false};
+        // The request's path as sent, when it holds an escaped NUL: its text as unescaped ends
+        // there. Set by each request of the connection before it is answered.
+        std::optional<std::string> NulPath;
     };
 
     explicit TConnections(unsigned seconds) : deadline_(std::int64_t{seconds} * 1'000'000'000) {
@@ -226,16 +230,30 @@ struct TWebServer::TImpl {
         }
     }
 
+    // The request line as sent, before its escapes are undone: the only place an escaped NUL in
+    // the path can still be seen.
+    static void* UriSeen(void*, const char* uri, MHD_Connection* connection) {
+        if (TConnections::TConnection* c = ConnectionOf(connection)) {
+            const std::string_view sent(uri);
+            const std::string_view path = sent.substr(0, sent.find('?'));
+            c->NulPath.reset();
+            if (path.find("%00") != std::string_view::npos)
+                c->NulPath = std::string(path);
+        }
+        return nullptr;
+    }
+
     static MHD_Result Access(void* cls, MHD_Connection* connection, const char* url, const char* method,
                              const char*, const char*, std::size_t* uploadSize, void** context) {
         auto* server = static_cast<TWebServer*>(cls);
         auto* log = static_cast<TRequestLog*>(*context);
         const std::string_view m(method);
         const bool readOnly = m == MHD_HTTP_METHOD_GET || m == MHD_HTTP_METHOD_HEAD;
+        TConnections::TConnection* c = ConnectionOf(connection);
         if (!log) {
             log = new TRequestLog;
             log->Method = QuotedInput(method, 16);
-            log->Path = QuotedInput(url, kLoggedPath);
+            log->Path = QuotedInput(c && c->NulPath ? *c->NulPath : std::string_view(url), kLoggedPath);
             *context = log;
             // An answer queued before the request is read whole closes its connection: a GET is
             // answered at the next call, once its end has come, and the connection stays open.
@@ -247,7 +265,7 @@ struct TWebServer::TImpl {
         }
         // From here it is being answered; until then the request's deadline holds, whether its
         // headers or the body a GET may carry come slowly.
-        if (TConnections::TConnection* c = ConnectionOf(connection))
+        if (c)
             c->Answering = true;
         if (!readOnly) {
             TResponse r = PlainResponse(405, "Only GET and HEAD: this directory is read-only");
@@ -259,6 +277,9 @@ struct TWebServer::TImpl {
         if (sink.TooMany)
             return Queue(connection, log, PlainResponse(400, "Too many parameters"));
         TRequest request{std::string(m), url, std::move(sink.Params)};
+        // A path with a NUL in it is no path of the site, not the part before the NUL.
+        if (c && c->NulPath)
+            request.Path += '\0';
         try {
             return Queue(connection, log, Answer(server->editions_, request));
         } catch (const std::bad_alloc&) {
@@ -380,25 +401,53 @@ bool TWebServer::Start(std::string& error) {
     connections_ = std::make_unique<TConnections>(options_.RequestSeconds);
     const unsigned threads =
         options_.Threads ? options_.Threads : std::max(1u, std::thread::hardware_concurrency());
+    // The pool's threads would take the connections from the socket themselves, a burst at a time:
+    // a few threads would hold most of a crowd's keep-alive connections and answer them in turn
+    // while the others wait. Taken here instead, each new connection goes to the thread its
+    // descriptor's number names, so that connections come to the threads in turn.
     daemon_ = MHD_start_daemon(
-        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG, 0, nullptr, nullptr, &TImpl::Access, this,
-        MHD_OPTION_EXTERNAL_LOGGER, &TImpl::Report, this, MHD_OPTION_LISTEN_SOCKET, socket_,
+        MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC | MHD_USE_ERROR_LOG, 0,
+        nullptr, nullptr, &TImpl::Access, this, MHD_OPTION_EXTERNAL_LOGGER, &TImpl::Report, this,
         MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_LIMIT, options_.MaxConnections,
         MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.ConnectionsPerAddress, MHD_OPTION_CONNECTION_TIMEOUT,
         options_.TimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
-        MHD_OPTION_NOTIFY_COMPLETED, &TImpl::Completed, this, MHD_OPTION_NOTIFY_CONNECTION, &TImpl::Notify,
-        this, MHD_OPTION_END);
+        MHD_OPTION_NOTIFY_COMPLETED, &TImpl::Completed, this, MHD_OPTION_URI_LOG_CALLBACK, &TImpl::UriSeen,
+        this, MHD_OPTION_NOTIFY_CONNECTION, &TImpl::Notify, this, MHD_OPTION_END);
     if (!daemon_) {
         error = "Cannot serve on " + where + ": the HTTP server did not start";
         ::close(socket_);
         socket_ = -1;
         return false;
     }
-    socket_ = -1;  // the daemon's now: it closes it when it stops
+    stopping_ = false;
+    acceptor_ = std::thread([this] { Accept(); });
     return true;
 }
 
+void TWebServer::Accept() {
+    while (!stopping_) {
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        const int fd =
+            ::accept4(socket_, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            // Out of descriptors or memory: the connection waits in the backlog until some are
+            // let go.
+            if (errno != EINTR && errno != ECONNABORTED && errno != EAGAIN)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        // The daemon closes it when it cannot take it (its bounds on connections).
+        MHD_add_connection(daemon_, fd, reinterpret_cast<sockaddr*>(&peer), length);
+    }
+}
+
 void TWebServer::Stop() {
+    if (acceptor_.joinable()) {
+        stopping_ = true;
+        ::shutdown(socket_, SHUT_RDWR);  // wakes the accept that waits
+        acceptor_.join();
+    }
     if (daemon_) {
         MHD_stop_daemon(daemon_);
         daemon_ = nullptr;

@@ -1,16 +1,19 @@
 #pragma once
 // HTTP for phonebook-web, by libmicrohttpd: a pool of threads each waiting on its own epoll set,
 // so that a thousand idle or slow connections cost a file descriptor and a little memory each and
-// no thread; a bound on the connections, the memory a connection's request may take (its request
+// no thread; the connections taken by a thread of their own and dealt to the pool's threads in
+// turn; a bound on the connections, the memory a connection's request may take (its request
 // line and headers) and the time a connection may stay silent. Only GET and HEAD are answered; the
 // rest is Answer's (routes.h).
 
 #include "web/edition.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 struct TServerOptions {
     std::string Host = "127.0.0.1";
@@ -44,6 +47,8 @@ public:
     class TConnections;
 
 private:
+    void Accept();
+
     TEditions& editions_;
     TServerOptions options_;
     std::function<void(const std::string&)> log_;
@@ -52,4 +57,7 @@ private:
     std::unique_ptr<TConnections> connections_;
     int socket_ = -1;
     std::uint16_t port_ = 0;
+    // Takes the connections of socket_ and hands each to the daemon, until stopping_.
+    std::thread acceptor_;
+    std::atomic<bool> stopping_{false};
 };

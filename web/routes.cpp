@@ -147,7 +147,7 @@ TResponse CsvExport(TEditions& editions, const TRequest& request) {
     }
     const std::shared_ptr<const TEdition> edition = editions.Current();
     auto answer = std::make_unique<TFindAnswer>();
-    RunFindRequest(*edition, std::get<TFindRequest>(parsed), *answer);
+    RunFindRequest(*edition, std::get<TFindRequest>(parsed), *answer, TFindRows::All);
     TResponse r;
     if (answer->Status != 200) {
         r.Status = answer->Status;
@@ -175,14 +175,24 @@ TResponse SearchAnswer(TEditions& editions, const TRequest& request) {
         page.Restarted = true;
         find.From = 0;
     }
-    TFindAnswer answer;
-    RunFindRequest(*edition, find, answer);
-    page.Request = &find;
-    if (answer.Status != 200) {
-        page.Message = answer.Message;
-        return Html(answer.Status, PageHtml(page));
+    // A page starts at a whole number of pages: a cursor made by hand shows the page it falls in,
+    // and one past the end the last page.
+    find.From = find.From / kPageRows * kPageRows;
+    TFindAnswer asked, last;
+    TFindAnswer* answer = &asked;
+    RunFindRequest(*edition, find, asked);
+    const auto count = static_cast<std::size_t>(std::max(0, asked.Choice.GetCount()));
+    if (asked.Status == 200 && count > 0 && find.From >= count) {
+        find.From = (count - 1) / kPageRows * kPageRows;
+        RunFindRequest(*edition, find, last);
+        answer = &last;
     }
-    page.Answer = &answer;
+    page.Request = &find;
+    if (answer->Status != 200) {
+        page.Message = answer->Message;
+        return Html(answer->Status, PageHtml(page));
+    }
+    page.Answer = answer;
     return Html(200, PageHtml(page));
 }
 

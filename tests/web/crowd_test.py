@@ -71,6 +71,39 @@ class CrowdTest(unittest.TestCase):
                     for s in held:
                         s.close()
 
+    def test_the_bounds_on_connections_hold(self):
+        # Past a bound a new connection is closed unanswered, and those held are answered still.
+        def answered(s):
+            try:
+                s.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+                return s.recv(4096).startswith(b"HTTP/1.1 200")
+            except OSError:
+                return False
+
+        with tempfile.TemporaryDirectory() as scratch:
+            folder = os.path.join(scratch, "city")
+            webtest.build_city(folder, records=100)
+            for option in ("--max-connections", "--per-address"):
+                with self.subTest(option=option), webtest.Server(folder, "--threads", "3", option, "4") as server:
+                    held = [socket.create_connection(("127.0.0.1", server.port), timeout=10) for _ in range(4)]
+                    try:
+                        self.assertEqual([answered(s) for s in held], [True] * 4)
+                        extra = socket.create_connection(("127.0.0.1", server.port), timeout=10)
+                        held.append(extra)
+                        self.assertFalse(answered(extra))
+                        self.assertEqual([answered(s) for s in held[:4]], [True] * 4)
+                    finally:
+                        for s in held:
+                            s.close()
+                    # Once they are let go, new ones are taken again.
+                    for _ in range(100):
+                        with socket.create_connection(("127.0.0.1", server.port), timeout=10) as s:
+                            if answered(s):
+                                break
+                        time.sleep(0.05)
+                    else:
+                        self.fail("no connection taken after the others were let go")
+
 
 if __name__ == "__main__":
     unittest.main()

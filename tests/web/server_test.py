@@ -152,13 +152,14 @@ class RequestTest(unittest.TestCase):
             server.get("/export.csv?" + webtest.query(street="Мира ул.", house=secret))
             server.get("/nowhere/" + webtest.urllib.parse.quote(secret))
             server.request("DELETE", "/?" + webtest.query(name=secret))
+            server.get("/healthz%00?" + webtest.query(name=secret))
             for _ in range(200):
                 log = server.log()
-                if len(log.splitlines()) >= 6:
+                if len(log.splitlines()) >= 7:
                     break
                 time.sleep(0.05)
         lines = log.splitlines()[1:]
-        self.assertEqual(len(lines), 5, log)
+        self.assertEqual(len(lines), 6, log)
         shape = r"^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ (GET|DELETE) \S+ \d{3} \d+\.\d{3}ms$"
         for line in lines:
             self.assertRegex(line, shape)
@@ -166,7 +167,7 @@ class RequestTest(unittest.TestCase):
         self.assertEqual(sorted(line.split()[1:4] for line in lines),
                          sorted([["GET", "/api/v1/find", "200"], ["GET", "/search", "200"],
                                  ["GET", "/export.csv", "200"], ["GET", "/nowhere/" + secret, "404"],
-                                 ["DELETE", "/", "405"]]))
+                                 ["DELETE", "/", "405"], ["GET", "/healthz%00", "404"]]))
         self.assertNotIn(secret, "\n".join(line for line in lines if "/nowhere/" not in line))
         self.assertNotIn(webtest.query(name=secret).split("=")[1], log)
 
@@ -215,6 +216,20 @@ class RequestTest(unittest.TestCase):
                 self.assertEqual(status, 404)
                 self.assertTrue(headers["Content-Type"].startswith("text/html"))
                 self.assertIn("Страница не найдена".encode(), body)
+
+    def test_a_path_with_an_escaped_nul_is_no_path(self):
+        # Unescaped, such a path would end at its NUL and be taken for the part before it.
+        for path in ("/healthz%00", "/%00", "/api/v1/find%00?name=%D0%90", "/api/v1/find%00.json?name=%D0%90",
+                     "/style.css%00", "/search%00/x?name=%D0%90"):
+            with self.subTest(path=path):
+                status, headers, body = self.server.get(path)
+                self.assertEqual(status, 404)
+                self.assertIn("Страница не найдена".encode(), body)
+        # In a query's value the NUL is a byte of the text sought, which no name holds.
+        status, page = self.server.json("/api/v1/find?name=%D0%90%00")
+        self.assertEqual((status, page["count"]), (200, 0))
+        status, _, _ = self.server.get("/healthz?x=%00")
+        self.assertEqual(status, 200)
 
     def test_oversized_requests_are_refused(self):
         status, _, _ = self.server.get("/search?name=" + "%D0%90" * 1000)
