@@ -192,7 +192,9 @@ std::optional<TNamePage> TNameRuns::Page(const TDirectoryStore& store, const TSe
                             page.Rows.push_back(static_cast<std::int32_t>(w * 64) + std::countr_zero(word));
                 }
             } else {
-                for (const std::int32_t r : byAddress_->Span()) {
+                for (const std::int32_t e : byAddress_->Span()) {
+                    const std::int32_t r =
+                        static_cast<std::size_t>(static_cast<std::uint32_t>(e)) < n ? e : 0;
                     if (!bits.Test(r))
                         continue;
                     if (seen >= from)

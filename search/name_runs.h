@@ -52,9 +52,14 @@ private:
     std::vector<std::uint32_t> Hits(const TDirectoryStore& store, const TSearchCriteria& criteria,
                                     std::size_t& matches) const;
 
-    // The record at position p of the order by name.
+    // The record at position p of the order by name. An order may be its index file mapped
+    // (TDirectoryStore::Order), which can be written over after Make checked it: an entry that no
+    // longer names a record reads as record 0, as every reader of an order takes it.
     std::int32_t NameOrderAt(std::size_t p) const {
-        return byName_ ? (*byName_)[p] : static_cast<std::int32_t>(p);
+        if (!byName_)
+            return static_cast<std::int32_t>(p);
+        const std::int32_t r = (*byName_)[p];
+        return static_cast<std::size_t>(static_cast<std::uint32_t>(r)) < byName_->Size() ? r : 0;
     }
 
     TTable byName_;               // none for the file order
