@@ -55,7 +55,10 @@ std::unique_ptr<const TNameRuns> TNameRuns::Make(const TDirectoryStore& store,
         std::unique_ptr<TNameRuns> runs(new TNameRuns);
         runs->n_ = static_cast<std::uint32_t>(n);
         runs->byName_ = *byName;
-        runs->byAddress_ = byAddress;
+        if (byAddress && once(*byAddress)) {
+            runs->byAddress_ = *byAddress;
+            runs->byAddressOnce_ = true;
+        }
         std::vector<std::int32_t> offsetOfRun;
         for (std::size_t i = 0; i < n; ++i) {
             const std::int32_t offset = records[static_cast<std::size_t>(runs->NameOrderAt(i))].NameOffset;
@@ -79,13 +82,6 @@ std::unique_ptr<const TNameRuns> TNameRuns::Make(const TDirectoryStore& store,
     } catch (const std::bad_alloc&) {
         ThrowOutOfMemory();
     }
-}
-
-bool TNameRuns::AddressListsEachOnce() const {
-    std::call_once(addressLooked_, [this] {
-        addressOnce_ = byAddress_ && (!*byAddress_ || ListsEachRecordOnce((*byAddress_)->Span(), n_));
-    });
-    return addressOnce_;
 }
 
 std::size_t TNameRuns::Bytes() const {
@@ -132,10 +128,10 @@ std::vector<std::uint32_t> TNameRuns::Hits(const TDirectoryStore& store, const T
 
 std::optional<TNamePage> TNameRuns::Page(const TDirectoryStore& store, const TSearchCriteria& criteria,
                                          TSearchKind kind, std::size_t from, std::size_t limit) const {
-    if (kind == skAddress && !AddressListsEachOnce())
+    if (kind == skAddress && !byAddressOnce_)
         return std::nullopt;
     // An order that is the file order is answered as the file order.
-    if ((kind == skAddress && !*byAddress_) || (kind == skName && !byName_))
+    if ((kind == skAddress && !byAddress_) || (kind == skName && !byName_))
         kind = skPhone;
     try {
         std::size_t matches = 0;
@@ -197,7 +193,7 @@ std::optional<TNamePage> TNameRuns::Page(const TDirectoryStore& store, const TSe
                             page.Rows.push_back(static_cast<std::int32_t>(w * 64) + std::countr_zero(word));
                 }
             } else {
-                for (const std::int32_t entry : (*byAddress_)->Span()) {
+                for (const std::int32_t entry : byAddress_->Span()) {
                     const std::int32_t r = RecordOf(entry);
                     if (!bits.Test(r))
                         continue;

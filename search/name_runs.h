@@ -14,7 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <vector>
@@ -63,15 +62,11 @@ private:
     std::int32_t NameOrderAt(std::size_t p) const {
         return byName_ ? RecordOf((*byName_)[p]) : static_cast<std::int32_t>(p);
     }
-    // Whether the order by address lists every record once: looked at once, by the first search
-    // in that order, so that its pages are not read before an answer needs them.
-    bool AddressListsEachOnce() const;
 
-    std::uint32_t n_ = 0;              // the records
-    TTable byName_;                    // none for the file order
-    std::optional<TTable> byAddress_;  // none for the file order; nullopt when it cannot be read
-    mutable std::once_flag addressLooked_;
-    mutable bool addressOnce_ = false;
+    std::uint32_t n_ = 0;         // the records
+    TTable byName_;               // none for the file order
+    TTable byAddress_;            // none for the file order
+    bool byAddressOnce_ = false;  // whether the order by address lists every record once
     // Run k holds the positions start_[k] to start_[k + 1] - 1 of the order by name.
     std::vector<std::uint32_t> start_;
     // The runs' offsets in increasing order, and the run each belongs to.

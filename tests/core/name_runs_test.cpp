@@ -208,7 +208,6 @@ TEST_F(NameRunsTest, AnOrderWrittenOverAfterTheLoadNamesOnlyRecords) {
     const std::unique_ptr<const TNameRuns> runs =
         TNameRuns::Make(store, TNameRuns::TTable(byName), TNameRuns::TTable(byAddress));
     ASSERT_TRUE(runs);
-    ASSERT_TRUE(runs->Page(store, NameCriteria("ANNA"), skAddress, 0, 1));  // the order looked at
     for (const auto& t : {byName, byAddress}) {
         (*t)[3] = 200;
         (*t)[7] = -1;
