@@ -1,7 +1,8 @@
 #pragma once
-// Integer options read as decimal numbers only. The parser on its own reads a value the C way: a
-// leading 0 as octal and 0x as hexadecimal, so "--street-number 010" was street 8, where the web
-// and every person reading it take 10. A value of a sign and decimal digits is read in decimal
+// Integer options read as decimal numbers only, in phonebook-cli and phonebook-web alike. The parser
+// on its own reads a value the C way: a leading 0 as octal and 0x as hexadecimal, so
+// "--street-number 010" was street 8 and "--timeout 010" 8 seconds, where every person reading them
+// takes 10. A value of a sign and decimal digits is read in decimal
 // (leading zeros dropped); any other is refused with the message the option gives for a text that
 // is no number at all.
 
