@@ -1,6 +1,6 @@
 #include "cli/commands.h"
 
-#include "cli/decimal_option.h"
+#include "cmdline/decimal_option.h"
 #include "cli/progress.h"
 #include "cli/terminal.h"
 #include "format/phone_digits.h"

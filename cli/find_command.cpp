@@ -1,6 +1,6 @@
 #include "cli/commands.h"
 
-#include "cli/decimal_option.h"
+#include "cmdline/decimal_option.h"
 #include "cli/directory_args.h"
 #include "cli/terminal.h"
 #include "directory/directory_store.h"

@@ -1,6 +1,6 @@
 #include "cli/commands.h"
 
-#include "cli/decimal_option.h"
+#include "cmdline/decimal_option.h"
 #include "cli/terminal.h"
 #include "output/quoted_input.h"
 #include "producer/demo_city.h"

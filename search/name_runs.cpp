@@ -53,6 +53,7 @@ std::unique_ptr<const TNameRuns> TNameRuns::Make(const TDirectoryStore& store,
         return nullptr;
     try {
         std::unique_ptr<TNameRuns> runs(new TNameRuns);
+        runs->n_ = static_cast<std::uint32_t>(n);
         runs->byName_ = *byName;
         if (byAddress && once(*byAddress)) {
             runs->byAddress_ = *byAddress;
@@ -192,7 +193,8 @@ std::optional<TNamePage> TNameRuns::Page(const TDirectoryStore& store, const TSe
                             page.Rows.push_back(static_cast<std::int32_t>(w * 64) + std::countr_zero(word));
                 }
             } else {
-                for (const std::int32_t r : byAddress_->Span()) {
+                for (const std::int32_t entry : byAddress_->Span()) {
+                    const std::int32_t r = RecordOf(entry);
                     if (!bits.Test(r))
                         continue;
                     if (seen >= from)

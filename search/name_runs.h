@@ -30,8 +30,8 @@ public:
 
     // The runs of the order by name over store's records: byName is its table as read, none for
     // the file order, and nullopt when it cannot be read. No runs when it does not list every
-    // record once. byAddress, given the same way, is kept to answer in its order if it too lists
-    // every record once. Raises EOutOfMemory when memory for the runs cannot be had.
+    // record once. byAddress, given the same way, is kept to answer in its order when it too
+    // lists every record once. Raises EOutOfMemory when memory for the runs cannot be had.
     static std::unique_ptr<const TNameRuns> Make(const TDirectoryStore& store,
                                                  const std::optional<TTable>& byName,
                                                  const std::optional<TTable>& byAddress);
@@ -52,11 +52,18 @@ private:
     std::vector<std::uint32_t> Hits(const TDirectoryStore& store, const TSearchCriteria& criteria,
                                     std::size_t& matches) const;
 
+    // An entry of an order as a record number. An order's table may be its file's pages, which
+    // can be written over after the check at the load: an entry that names no record is taken as
+    // record 0, as the store takes it.
+    std::int32_t RecordOf(std::int32_t entry) const {
+        return static_cast<std::uint32_t>(entry) < n_ ? entry : 0;
+    }
     // The record at position p of the order by name.
     std::int32_t NameOrderAt(std::size_t p) const {
-        return byName_ ? (*byName_)[p] : static_cast<std::int32_t>(p);
+        return byName_ ? RecordOf((*byName_)[p]) : static_cast<std::int32_t>(p);
     }
 
+    std::uint32_t n_ = 0;         // the records
     TTable byName_;               // none for the file order
     TTable byAddress_;            // none for the file order
     bool byAddressOnce_ = false;  // whether the order by address lists every record once

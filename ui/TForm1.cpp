@@ -17,29 +17,96 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QIcon>
+#include <QIconEngine>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <iterator>
+#include <vector>
 
 TForm1* Form1 = nullptr;
 
 static void InitMainWindowResources() { Q_INIT_RESOURCE(mainwindow); }
 
+namespace {
+
+// The icon's pictures, each read from its file when it is asked for and not kept. Qt's own icon
+// reads every picture added to it at once and holds it decoded: for the eight sizes a third of a
+// megabyte (the 256 x 256 one alone a quarter), held from the start for a window manager that asks
+// once, or not at all.
+class TIconFiles : public QIconEngine {
+public:
+    struct TFile {
+        int Size;  // the picture's width and height
+        QString Path;
+    };
+    explicit TIconFiles(std::vector<TFile> files) : files_(std::move(files)) {}
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const int side = std::min(Best(size).Size, std::min(size.width(), size.height()));
+        return {side, side};
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        QPixmap picture(Best(size).Path);
+        const QSize actual = actualSize(size, mode, QIcon::Off);
+        if (!picture.isNull() && picture.size() != actual)
+            picture = picture.scaled(actual, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        if (mode != QIcon::Normal && !picture.isNull()) {
+            const QStyleOption option;
+            return QApplication::style()->generatedIconPixmap(mode, picture, &option);
+        }
+        return picture;
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
+        QPixmap picture = pixmap((QSizeF(rect.size()) * ratio).toSize(), mode, state);
+        picture.setDevicePixelRatio(ratio);
+        painter->drawPixmap(rect.topLeft(), picture);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const TFile& file : files_)
+            sizes.append(QSize(file.Size, file.Size));
+        return sizes;
+    }
+    QIconEngine* clone() const override { return new TIconFiles(files_); }
+    QString key() const override { return QStringLiteral("TIconFiles"); }
+
+private:
+    // The smallest picture at least as large as size, else the largest.
+    const TFile& Best(const QSize& size) const {
+        const int wanted = std::max(size.width(), size.height());
+        const TFile* best = &files_.front();
+        for (const TFile& file : files_) {
+            const bool fits = file.Size >= wanted, bestFits = best->Size >= wanted;
+            if ((fits && (!bestFits || file.Size < best->Size)) ||
+                (!fits && !bestFits && file.Size > best->Size))
+                best = &file;
+        }
+        return *best;
+    }
+
+    std::vector<TFile> files_;
+};
+
+}  // namespace
+
 QIcon PhonebookIcon() {
     InitMainWindowResources();
     // Beside the 32 x 32 picture, the sizes installed for the desktop, drawn from it: a dock or a
     // task switcher takes the size it shows instead of blurring the one picture.
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/phonebook.xpm"), QSize(32, 32));
+    std::vector<TIconFiles::TFile> files = {{32, QStringLiteral(":/icons/phonebook.xpm")}};
     for (const int size : {16, 22, 24, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/icons/installed/%1.png").arg(size), QSize(size, size));
-    return icon;
+        files.push_back({size, QStringLiteral(":/icons/installed/%1.png").arg(size)});
+    return QIcon(new TIconFiles(std::move(files)));
 }
 
 namespace {

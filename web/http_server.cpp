@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
@@ -138,6 +139,19 @@ std::int64_t NowNs() {
         .count();
 }
 
+// The address a connection comes from, without its port: what the bound per address counts.
+std::string AddressOf(const sockaddr* peer) {
+    if (peer && peer->sa_family == AF_INET) {
+        const auto& in = reinterpret_cast<const sockaddr_in*>(peer)->sin_addr;
+        return std::string(reinterpret_cast<const char*>(&in), sizeof in);
+    }
+    if (peer && peer->sa_family == AF_INET6) {
+        const auto& in = reinterpret_cast<const sockaddr_in6*>(peer)->sin6_addr;
+        return std::string(reinterpret_cast<const char*>(&in), sizeof in);
+    }
+    return {};
+}
+
 // The peer of a socket, to tell it from another that came to have its number.
 std::string PeerOf(int fd) {
     sockaddr_storage peer{};
@@ -157,6 +171,7 @@ public:
     struct TConnection {
         int Fd = -1;
         std::string Peer;
+        std::string Address;  // as counted when it was admitted
         std::atomic<std::int64_t> Ready{0};
         std::atomic<bool> Answering{false};
         // The request's path as sent, when it holds an escaped NUL: its text as unescaped ends
@@ -164,7 +179,8 @@ public:
         std::optional<std::string> NulPath;
     };
 
-    explicit TConnections(unsigned seconds) : deadline_(std::int64_t{seconds} * 1'000'000'000) {
+    TConnections(unsigned seconds, unsigned most, unsigned perAddress)
+        : deadline_(std::int64_t{seconds} * 1'000'000'000), most_(most), perAddress_(perAddress) {
         watcher_ = std::thread([this] { Watch(); });
     }
     ~TConnections() {
@@ -176,15 +192,37 @@ public:
         watcher_.join();
     }
 
-    TConnection* Started(int fd) {
+    // Whether a new connection from address is within the bounds; if so it is counted from now on,
+    // until Left.
+    bool Admitted(const std::string& address) {
+        std::lock_guard lock(lock_);
+        if (held_ >= most_)
+            return false;
+        unsigned& fromThere = byAddress_[address];
+        if (perAddress_ != 0 && fromThere >= perAddress_)
+            return false;
+        ++held_;
+        ++fromThere;
+        return true;
+    }
+    void Left(const std::string& address) {
+        std::lock_guard lock(lock_);
+        --held_;
+        if (--byAddress_[address] == 0)
+            byAddress_.erase(address);
+    }
+
+    TConnection* Started(int fd, std::string address) {
         auto c = std::make_unique<TConnection>();
         c->Fd = fd;
-        c->Peer = PeerOf(fd);
+        c->Peer = fd < 0 ? std::string() : PeerOf(fd);
+        c->Address = std::move(address);
         c->Ready = NowNs();
         std::lock_guard lock(lock_);
         return all_.emplace(c.get(), std::move(c)).first->first;
     }
     void Closed(TConnection* c) {
+        Left(c->Address);
         std::lock_guard lock(lock_);
         all_.erase(c);
     }
@@ -203,7 +241,11 @@ private:
     }
 
     const std::int64_t deadline_;
+    const unsigned most_;
+    const unsigned perAddress_;
     std::mutex lock_;
+    unsigned held_ = 0;  // connections admitted and not yet closed
+    std::unordered_map<std::string, unsigned> byAddress_;
     std::condition_variable wake_;
     bool stop_ = false;
     std::unordered_map<TConnection*, std::unique_ptr<TConnection>> all_;
@@ -221,9 +263,14 @@ struct TWebServer::TImpl {
                        MHD_ConnectionNotificationCode code) {
         auto* server = static_cast<TWebServer*>(cls);
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-            const MHD_ConnectionInfo* info =
+            const MHD_ConnectionInfo* fd =
                 MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
-            *socketContext = info ? server->connections_->Started(info->connect_fd) : nullptr;
+            // The address the connection was admitted with, as handed to the daemon: the peer's
+            // own may be gone by now.
+            const MHD_ConnectionInfo* from =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+            *socketContext = server->connections_->Started(fd ? fd->connect_fd : -1,
+                                                           from ? AddressOf(from->client_addr) : "");
         } else if (*socketContext) {
             server->connections_->Closed(static_cast<TConnections::TConnection*>(*socketContext));
             *socketContext = nullptr;
@@ -398,21 +445,23 @@ bool TWebServer::Start(std::string& error) {
     port_ = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
                                               : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
 
-    connections_ = std::make_unique<TConnections>(options_.RequestSeconds);
+    connections_ = std::make_unique<TConnections>(options_.RequestSeconds, options_.MaxConnections,
+                                                  options_.ConnectionsPerAddress);
     const unsigned threads =
         options_.Threads ? options_.Threads : std::max(1u, std::thread::hardware_concurrency());
     // The pool's threads would take the connections from the socket themselves, a burst at a time:
     // a few threads would hold most of a crowd's keep-alive connections and answer them in turn
     // while the others wait. Taken here instead, each new connection goes to the thread its
     // descriptor's number names, so that connections come to the threads in turn.
+    const auto daemonBound = static_cast<unsigned>(
+        std::min<std::uint64_t>(std::uint64_t{options_.MaxConnections} * threads, UINT_MAX));
     daemon_ = MHD_start_daemon(
         MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC | MHD_USE_ERROR_LOG, 0,
         nullptr, nullptr, &TImpl::Access, this, MHD_OPTION_EXTERNAL_LOGGER, &TImpl::Report, this,
-        MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_LIMIT, options_.MaxConnections,
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, options_.ConnectionsPerAddress, MHD_OPTION_CONNECTION_TIMEOUT,
-        options_.TimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
-        MHD_OPTION_NOTIFY_COMPLETED, &TImpl::Completed, this, MHD_OPTION_URI_LOG_CALLBACK, &TImpl::UriSeen,
-        this, MHD_OPTION_NOTIFY_CONNECTION, &TImpl::Notify, this, MHD_OPTION_END);
+        MHD_OPTION_THREAD_POOL_SIZE, threads, MHD_OPTION_CONNECTION_LIMIT, daemonBound,
+        MHD_OPTION_CONNECTION_TIMEOUT, options_.TimeoutSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        kConnectionMemory, MHD_OPTION_NOTIFY_COMPLETED, &TImpl::Completed, this, MHD_OPTION_URI_LOG_CALLBACK,
+        &TImpl::UriSeen, this, MHD_OPTION_NOTIFY_CONNECTION, &TImpl::Notify, this, MHD_OPTION_END);
     if (!daemon_) {
         error = "Cannot serve on " + where + ": the HTTP server did not start";
         ::close(socket_);
@@ -437,8 +486,17 @@ void TWebServer::Accept() {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         }
-        // The daemon closes it when it cannot take it (its bounds on connections).
-        MHD_add_connection(daemon_, fd, reinterpret_cast<sockaddr*>(&peer), length);
+        // The bounds are held here, not by the daemon: refusing a connection handed to it past a
+        // bound of its own, libmicrohttpd (0.9.75) was seen to leave one of its threads waiting
+        // for a lock for good. The daemon's bound is set above any thread's share of these.
+        const std::string address = AddressOf(reinterpret_cast<const sockaddr*>(&peer));
+        if (!connections_->Admitted(address)) {
+            ::close(fd);
+            continue;
+        }
+        // It closes the connection when it cannot take it.
+        if (MHD_add_connection(daemon_, fd, reinterpret_cast<sockaddr*>(&peer), length) != MHD_YES)
+            connections_->Left(address);
     }
 }
 

@@ -1,4 +1,5 @@
 // phonebook-web: the directory of one folder served read-only over HTTP, as a page and a JSON API.
+#include "cmdline/decimal_option.h"
 #include "directory/exceptions.h"
 #include "output/find_query.h"
 #include "output/quoted_input.h"
@@ -42,20 +43,24 @@ int main(int argc, char** argv) {
     TServerOptions options;
     app.add_option("DIR", dir, "Folder of the five data files (default: the current directory)");
     app.add_option("--listen", listen, "Address and port to listen on, HOST:PORT (default: 127.0.0.1:8080)");
-    app.add_option("--threads", options.Threads,
-                   "Threads that answer requests (default: one a hardware thread)")
-        ->check(CLI::Range(1, 1024));
-    app.add_option("--max-connections", options.MaxConnections, "Connections held at once (default: 2048)")
-        ->check(CLI::Range(1, 1 << 20));
-    app.add_option("--per-address", options.ConnectionsPerAddress,
-                   "Connections held at once from one client address (default: no bound of its own)")
-        ->check(CLI::Range(0, 1 << 20));
-    app.add_option("--timeout", options.TimeoutSeconds, "Seconds a connection may stay silent (default: 30)")
-        ->check(CLI::Range(1, 3600));
-    app.add_option("--request-timeout", options.RequestSeconds,
-                   "Seconds a client has to send a request's headers whole, from its connection or its last "
-                   "answer (default: 30)")
-        ->check(CLI::Range(1, 3600));
+    DecimalInRange(app.add_option("--threads", options.Threads,
+                                  "Threads that answer requests (default: one a hardware thread)"),
+                   1, 1024);
+    DecimalInRange(app.add_option("--max-connections", options.MaxConnections,
+                                  "Connections held at once (default: 2048)"),
+                   1, 1 << 20);
+    DecimalInRange(
+        app.add_option("--per-address", options.ConnectionsPerAddress,
+                       "Connections held at once from one client address (default: no bound of its own)"),
+        0, 1 << 20);
+    DecimalInRange(app.add_option("--timeout", options.TimeoutSeconds,
+                                  "Seconds a connection may stay silent (default: 30)"),
+                   1, 3600);
+    DecimalInRange(
+        app.add_option("--request-timeout", options.RequestSeconds,
+                       "Seconds a client has to send a request's headers whole, from its connection or "
+                       "its last answer (default: 30)"),
+        1, 3600);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

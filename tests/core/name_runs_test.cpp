@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <numeric>
 #include <random>
 #include <string>
@@ -184,6 +186,40 @@ TEST_F(NameRunsTest, AnOrderNotListingEachRecordOnceIsLeftToTheWalk) {
     const std::unique_ptr<const TNameRuns> runs = TNameRuns::Make(store, nameTable, std::nullopt);
     ASSERT_TRUE(runs);
     EXPECT_FALSE(runs->Page(store, NameCriteria("ANNA"), skAddress, 0, 100));
+}
+
+// An order's table may be its file's pages, written over after the load: an entry that names no
+// record is taken as record 0, never read or written past the records.
+TEST_F(NameRunsTest, AnOrderWrittenOverAfterTheLoadNamesOnlyRecords) {
+    const std::string names("ANNA\0BORIS\0", 11);
+    std::vector<TAddressRecord> records;
+    for (int i = 0; i < 200; ++i)
+        records.push_back(MakeRecord(i, i % 3 ? 5 : 0, "1", 0, 0, 1));
+    std::vector<std::int32_t> once(records.size());
+    std::iota(once.begin(), once.end(), 0);
+    std::reverse(once.begin(), once.end());
+    Load(records, names, once, once);
+    auto table = [](const std::vector<std::int32_t>& entries) {
+        auto t = std::make_shared<TBigArray<std::int32_t>>(entries.size());
+        std::copy(entries.begin(), entries.end(), t->Data());
+        return t;
+    };
+    const auto byName = table(once), byAddress = table(once);
+    const std::unique_ptr<const TNameRuns> runs =
+        TNameRuns::Make(store, TNameRuns::TTable(byName), TNameRuns::TTable(byAddress));
+    ASSERT_TRUE(runs);
+    for (const auto& t : {byName, byAddress}) {
+        (*t)[3] = 200;
+        (*t)[7] = -1;
+        (*t)[11] = INT32_MAX;
+    }
+    for (const char* text : {"ANNA", "BORIS", "A"})
+        for (TSearchKind kind : {skPhone, skName, skAddress}) {
+            const std::optional<TNamePage> page = runs->Page(store, NameCriteria(text), kind, 0, SIZE_MAX);
+            ASSERT_TRUE(page);
+            for (const std::int32_t r : page->Rows)
+                ASSERT_TRUE(r >= 0 && r < 200) << r;
+        }
 }
 
 TEST(ListsEachRecordOnce, TellsAPermutationFromTheRest) {

@@ -8,6 +8,7 @@
 #include "producer/set_switch.h"
 #include "search/choice.h"
 #include "search/criteria.h"
+#include "search/name_runs.h"
 #include "search/search.h"
 #include "support/directory_fixture.h"
 
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -106,6 +108,10 @@ TEST(MappedOrder, AFileWrittenOverWhileMappedIsReadOnlyAsRecords) {
     TChoice every;
     SearchDirectory(store, Everything(), every);  // shares the mapped table
     ASSERT_EQ(every.GetCount(), kRecords);
+    // The web's name runs, made over the mapped orders while they still held what was checked.
+    const std::unique_ptr<const TNameRuns> runs =
+        TNameRuns::Make(store, store.OrderTable(), std::optional(store.OrderTable()));
+    ASSERT_NE(runs, nullptr);
 
     // Written over in place, as cp or a careless editor would: entries far outside the records.
     {
@@ -133,6 +139,15 @@ TEST(MappedOrder, AFileWrittenOverWhileMappedIsReadOnlyAsRecords) {
     EXPECT_EQ(std::vector<std::int32_t>(found.Items().begin(), found.Items().end()),
               (std::vector<std::int32_t>{0, 0, 0, 0, 0}));
     EXPECT_EQ(CountMatches(store, name, TSearchThreads::Several), 5);
+    for (const TSearchKind kind : {skName, skAddress, skPhone}) {
+        SCOPED_TRACE(kind);
+        const std::optional<TNamePage> page = runs->Page(store, name, kind, 0, kRecords);
+        ASSERT_TRUE(page.has_value());
+        for (const std::int32_t r : page->Rows) {
+            EXPECT_GE(r, 0);
+            EXPECT_LT(r, kRecords);
+        }
+    }
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     EXPECT_TRUE(WriteRows(out, store, every.Items(), TListFormat::Tsv, false, TListingThreads::Several));

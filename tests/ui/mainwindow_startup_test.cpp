@@ -5,6 +5,8 @@
 
 #include "phonebook_version.h"
 
+#include <algorithm>
+
 class TMainWindowStartUpTest : public TMainWindowCase {
     Q_OBJECT
 
@@ -75,6 +77,29 @@ private slots:
     }
 
     // The message dispatch shows an error of any kind in the one error box, and the program goes on.
+    // The icon's pictures are read when asked for: every installed size is offered, each asked
+    // size comes from the smallest picture not below it, drawn down to it, and the 32 x 32
+    // picture is the window's own.
+    void iconOffersEverySizeAndReadsTheOneAsked() {
+        const QIcon icon = PhonebookIcon();
+        QList<int> sizes;
+        for (const QSize& size : icon.availableSizes())
+            sizes.append(size.width());
+        std::sort(sizes.begin(), sizes.end());
+        QCOMPARE(sizes, (QList<int>{16, 22, 24, 32, 48, 64, 128, 256}));
+        const struct {
+            int asked, given;
+        } cases[] = {{16, 16}, {20, 20}, {32, 32}, {100, 100}, {256, 256}, {300, 256}};
+        for (const auto& c : cases) {
+            const QPixmap picture = icon.pixmap(c.asked, c.asked);
+            QCOMPARE(picture.size(), QSize(c.given, c.given));
+            QCOMPARE(icon.actualSize(QSize(c.asked, c.asked)), QSize(c.given, c.given));
+        }
+        const QImage own = icon.pixmap(32, 32).toImage();
+        QVERIFY(own.pixelColor(16, 20) == QColor(Qt::yellow) || own.pixelColor(6, 22) == QColor(Qt::yellow));
+        QVERIFY(!icon.pixmap(QSize(32, 32), QIcon::Disabled).isNull());
+    }
+
     void guardShowsEveryError() {
         QApplication::setApplicationName(QStringLiteral("Телефоный справочник"));
         const struct {

@@ -52,6 +52,9 @@ class StartTest(unittest.TestCase):
             (["--listen", "localhost:8080", self.folder], r"^--listen: "),
             (["--listen", "127.0.0.1:99999", self.folder], r"^--listen: "),
             (["--bogus", self.folder], r"--bogus"),
+            # Numbers are decimal: no hexadecimal, as phonebook-cli reads them.
+            (["--threads", "0x10", self.folder], r"^--threads: Value 0x10 not in range 1 to 1024; see "),
+            (["--timeout", "1e1", self.folder], r"^--timeout: Value 1e1 not in range 1 to 3600; see "),
         ]:
             with self.subTest(args=args):
                 done = run_web(*args)
@@ -68,6 +71,13 @@ class StartTest(unittest.TestCase):
             done = run_web("--listen", f"127.0.0.1:{port}", self.folder)
         self.assertEqual(done.returncode, 2)
         self.assertEqual(done.stderr.decode(), f"Cannot listen on 127.0.0.1:{port}: Address already in use\n")
+
+    def test_numbers_with_leading_zeros_are_decimal(self):
+        # The C way would take 010 as 8 and refuse 08 as no number.
+        with webtest.Server(self.folder, "--threads", "08", "--timeout", "010") as server:
+            with socket.create_connection(("127.0.0.1", server.port), timeout=10) as s:
+                s.sendall(b"GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n")
+                self.assertTrue(s.recv(4096).startswith(b"HTTP/1.1 200"))
 
     def test_the_current_folder_by_default(self):
         log = tempfile.TemporaryFile()
