@@ -1,8 +1,8 @@
 #include "cli/commands.h"
 
-#include "cmdline/decimal_option.h"
 #include "cli/progress.h"
 #include "cli/terminal.h"
+#include "cmdline/decimal_option.h"
 #include "format/phone_digits.h"
 #include "output/quoted_input.h"
 #include "producer/csv_image.h"
