@@ -27,7 +27,7 @@ std::string ShownCsvName(const TCsvSource& source) {
 
 namespace {
 
-constexpr std::size_t kBlock = std::size_t{8} << 20;
+constexpr std::size_t kBlock = std::size_t{2} << 20;
 
 }  // namespace
 
