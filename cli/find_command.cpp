@@ -1,8 +1,8 @@
 #include "cli/commands.h"
 
-#include "cmdline/decimal_option.h"
 #include "cli/directory_args.h"
 #include "cli/terminal.h"
+#include "cmdline/decimal_option.h"
 #include "directory/directory_store.h"
 #include "directory/exceptions.h"
 #include "directory/file_io.h"

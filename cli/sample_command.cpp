@@ -1,7 +1,7 @@
 #include "cli/commands.h"
 
-#include "cmdline/decimal_option.h"
 #include "cli/terminal.h"
+#include "cmdline/decimal_option.h"
 #include "output/quoted_input.h"
 #include "producer/demo_city.h"
 #include "producer/set_switch.h"
