@@ -1232,8 +1232,9 @@ std::uint32_t TCsvTexts::Add(std::string_view bytes) {
         return AddKept({blocks_.front().get(), bytes.size()});
     }
     if (left_ < bytes.size()) {
-        // Small at first, for the tables of a part of a list that holds few texts.
-        block_ = std::min(kBlock, std::max(kFirstBlock, block_ * 2));
+        // Small at first, for the tables of a part of a list that holds few texts; never smaller
+        // than the text, which may be longer than a small block.
+        block_ = std::min(kBlock, std::max({kFirstBlock, block_ * 2, bytes.size()}));
         blocks_.push_back(std::make_unique<char[]>(block_));
         at_ = blocks_.back().get();
         left_ = block_;

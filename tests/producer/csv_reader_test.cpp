@@ -40,6 +40,20 @@ TEST(CsvReader, TenMegabyteFieldsAreReadWhole) {
     EXPECT_EQ(csv.Entries[1].Line, 4);
 }
 
+// Names longer than a small block of the table's texts, between short ones: each kept whole.
+TEST(CsvReader, NamesOfAnyLengthAreKeptWhole) {
+    const std::size_t lengths[] = {3, 5000, 7, 20'000, 70'000, 1, 131'072, 2};
+    std::string text = "phone,name,street,house,kvart,index\n";
+    for (std::size_t i = 0; i < std::size(lengths); ++i)
+        text +=
+            std::to_string(i + 1) + "," + std::string(lengths[i], static_cast<char>('A' + i)) + ",S,1,1,1\n";
+    TCsvDirectory csv = ParseDirectoryCsv(text);
+    ASSERT_TRUE(csv.Errors.empty()) << csv.Errors[0].Message;
+    ASSERT_EQ(csv.Entries.size(), std::size(lengths));
+    for (std::size_t i = 0; i < std::size(lengths); ++i)
+        EXPECT_EQ(csv.Entries[i].Name, std::string(lengths[i], static_cast<char>('A' + i))) << lengths[i];
+}
+
 // A whole line without quotes is split by the reader itself, any other by libcsv; a text fed one
 // byte at a time goes to libcsv nearly whole. Both read random lines of quotes, CRs, delimiters,
 // NULs, blanks, repeated and misspelled texts alike: the same records, lines and messages.
