@@ -1,15 +1,12 @@
 #include "format/directory_image.h"
 
 #include "format/directory_order.h"
+#include "format/on_threads.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -35,54 +32,6 @@ std::span<const char> RecordsFileBytes(std::span<const TAddressRecord> records) 
 std::span<const char> IndexFileBytes(std::span<const std::int32_t> entries) { return BytesOf(entries); }
 
 namespace {
-
-// A job on a thread of its own, or here when no thread can be had; its failure is thrown by Wait.
-class TJob {
-public:
-    template <class Work>
-    explicit TJob(Work work) {
-        auto run = [this, work] {
-            try {
-                work();
-            } catch (...) {
-                failure_ = std::current_exception();
-            }
-            const std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
-            ended_.notify_all();
-        };
-        try {
-            thread_ = std::jthread(run);
-        } catch (const std::system_error&) {
-            run();
-        }
-    }
-
-    bool Done() {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        return done_;
-    }
-
-    void Wait() {
-        if (thread_.joinable())
-            thread_.join();
-        if (failure_)
-            std::rethrow_exception(std::exchange(failure_, nullptr));
-    }
-
-    // Waits at most a while for the job's end; whether it has ended.
-    bool WaitFor(std::chrono::milliseconds time) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return ended_.wait_for(lock, time, [this] { return done_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable ended_;
-    bool done_ = false;
-    std::exception_ptr failure_;
-    std::jthread thread_;
-};
 
 void InTurn(const TDirectoryImage& image, const std::function<void(const TImageFile&)>& write,
             const std::function<void(const char*)>& tell) {
@@ -111,8 +60,8 @@ void AtOnce(const TDirectoryImage& image, const std::function<void(const TImageF
     std::vector<std::int32_t> byAddress, byName;
     std::atomic<bool> addressDone = false;
     const std::string streets = StreetsFileText(image.Streets);
-    std::vector<std::unique_ptr<TJob>> jobs;
-    auto start = [&](auto work) { jobs.push_back(std::make_unique<TJob>(work)); };
+    std::vector<std::unique_ptr<TBeside>> jobs;
+    auto start = [&](auto work) { jobs.push_back(std::make_unique<TBeside>(work)); };
     // One sort after the other, so that one sort's tables are held at a time.
     start([&] {
         byAddress = image.AddressIndex ? *image.AddressIndex : AddressOrder(image.Records, image.Streets);

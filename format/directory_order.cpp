@@ -1,13 +1,12 @@
 #include "format/directory_order.h"
 
 #include "format/key_numbers.h"
+#include "format/on_threads.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <numeric>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 namespace {
@@ -103,24 +102,6 @@ std::vector<std::int32_t> SortedByKey(std::vector<std::uint64_t>& keys) {
 constexpr std::size_t kParallelSortFrom = std::size_t{1} << 16;
 constexpr std::size_t kSortParts = 8;  // a power of two: the merges go two by two
 
-// work(0) to work(count - 1) at once, each on a thread of its own but the first; a part no thread
-// can be had for is done here.
-template <class Work>
-void AtOnce(std::size_t count, const Work& work) {
-    std::vector<std::jthread> threads;
-    std::size_t p = 1;
-    for (; p < count; ++p) {
-        try {
-            threads.emplace_back(work, p);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    for (; p < count; ++p)
-        work(p);
-    work(0);
-}
-
 template <class T, class Less>
 void SortInParts(std::vector<T>& items, Less less) {
     if (items.size() < kParallelSortFrom) {
@@ -130,9 +111,9 @@ void SortInParts(std::vector<T>& items, Less less) {
     std::array<typename std::vector<T>::iterator, kSortParts + 1> bounds;
     for (std::size_t p = 0; p <= kSortParts; ++p)
         bounds[p] = items.begin() + static_cast<std::ptrdiff_t>(items.size() * p / kSortParts);
-    AtOnce(kSortParts, [&](std::size_t p) { std::sort(bounds[p], bounds[p + 1], less); });
+    RunInParts(kSortParts, [&](std::size_t p) { std::sort(bounds[p], bounds[p + 1], less); });
     for (std::size_t width = 1; width < kSortParts; width *= 2)
-        AtOnce(kSortParts / (2 * width), [&](std::size_t m) {
+        RunInParts(kSortParts / (2 * width), [&](std::size_t m) {
             const std::size_t first = 2 * width * m;
             std::inplace_merge(bounds[first], bounds[first + width], bounds[first + 2 * width], less);
         });
@@ -201,7 +182,7 @@ std::vector<std::uint32_t> CollatedRanks(const std::vector<std::string_view>& te
     const std::size_t n = texts.size();
     std::vector<TKeyed> items(n);
     const std::size_t parts = n < kParallelSortFrom ? 1 : kSortParts;
-    AtOnce(parts, [&](std::size_t p) {
+    RunInParts(parts, [&](std::size_t p) {
         for (std::size_t i = n * p / parts; i < n * (p + 1) / parts; ++i)
             items[i] = {PrimaryKeyOf(texts[i]), static_cast<std::uint32_t>(i)};
     });

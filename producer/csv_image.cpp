@@ -3,6 +3,7 @@
 #include "directory/exceptions.h"
 #include "directory/win1251.h"
 #include "format/directory_order.h"
+#include "format/on_threads.h"
 #include "output/quoted_input.h"
 
 #include <algorithm>
@@ -16,8 +17,6 @@
 #include <optional>
 #include <string_view>
 #include <sys/stat.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -54,37 +53,6 @@ int ReadBlocks(int fd, std::vector<char>& block, Take take) {
         if (n == 0 || !take(std::string_view(block.data(), static_cast<std::size_t>(n))))
             return 0;
     }
-}
-
-// work(0) to work(parts - 1), each on a thread of its own but work(0), here; a part no thread can be
-// had for is done here too. A failure of any part is thrown here once all are done.
-template <class Work>
-void InParts(std::size_t parts, const Work& work) {
-    std::vector<std::exception_ptr> failures(parts);
-    auto run = [&](std::size_t p) {
-        try {
-            work(p);
-        } catch (...) {
-            failures[p] = std::current_exception();
-        }
-    };
-    {
-        std::vector<std::jthread> threads;
-        std::size_t p = 1;
-        for (; p < parts; ++p) {
-            try {
-                threads.emplace_back(run, p);
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-        for (; p < parts; ++p)
-            run(p);
-        run(0);
-    }
-    for (const std::exception_ptr& failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
 }
 
 // How far the blocks are UTF-8: its characters beyond ASCII, the places where it is not and the
@@ -135,7 +103,8 @@ private:
         }
         ends[kParts] = text.size();
         std::array<TUtf8Scan, kParts> parts;
-        InParts(kParts, [&](std::size_t p) { parts[p].Scan(text.substr(ends[p], ends[p + 1] - ends[p])); });
+        RunInParts(kParts,
+                   [&](std::size_t p) { parts[p].Scan(text.substr(ends[p], ends[p + 1] - ends[p])); });
         for (const TUtf8Scan& part : parts) {
             if (part.bad_ > 0 && bad_ == 0) {
                 firstBadLine_ = lineFeeds_ + part.firstBadLine_;
@@ -266,37 +235,6 @@ private:
     bool first_ = true, bigEndian_ = false, haveByte_ = false;
     unsigned char byte_ = 0;
     char16_t high_ = 0;
-};
-
-// A piece of work beside the calling thread's, on a thread of its own, or here when no thread can
-// be had; Wait throws what it threw.
-class TBeside {
-public:
-    template <class Work>
-    explicit TBeside(Work work) {
-        auto run = [this, work] {
-            try {
-                work();
-            } catch (...) {
-                failure_ = std::current_exception();
-            }
-        };
-        try {
-            thread_ = std::jthread(run);
-        } catch (const std::system_error&) {
-            run();
-        }
-    }
-    void Wait() {
-        if (thread_.joinable())
-            thread_.join();
-        if (failure_)
-            std::rethrow_exception(failure_);
-    }
-
-private:
-    std::exception_ptr failure_;
-    std::jthread thread_;
 };
 
 bool StartsUtf16(std::string_view piece) {
@@ -494,7 +432,7 @@ TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& error
     // Each position's name, gathered in parts; then, in one pass in the file order, each name's
     // offset where it first comes; then the names' bytes and the records made in parts.
     std::vector<std::uint32_t> nameAt(n);
-    InParts(kRecordParts, [&](std::size_t p) {
+    RunInParts(kRecordParts, [&](std::size_t p) {
         for (std::size_t k = n * p / kRecordParts; k < n * (p + 1) / kRecordParts; ++k)
             nameAt[k] = entryAt(k).Name;
     });
@@ -519,7 +457,7 @@ TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& error
         size += length + 1;
     }
     image.Names.resize(size);
-    InParts(kRecordParts, [&](std::size_t p) {
+    RunInParts(kRecordParts, [&](std::size_t p) {
         for (std::size_t i = stored.size() * p / kRecordParts; i < stored.size() * (p + 1) / kRecordParts;
              ++i) {
             // The NUL is there; an empty name may have no bytes to point at.
@@ -529,7 +467,7 @@ TDirectoryImage MakeCsvImage(const TCsvTable& csv, std::vector<TCsvError>& error
         }
     });
     image.Records.resize(n);
-    InParts(kRecordParts, [&](std::size_t p) {
+    RunInParts(kRecordParts, [&](std::size_t p) {
         for (std::size_t k = n * p / kRecordParts; k < n * (p + 1) / kRecordParts; ++k) {
             const TCsvRecord& e = entryAt(k);
             TAddressRecord& r = image.Records[k];

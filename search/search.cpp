@@ -1,6 +1,7 @@
 #include "search/search.h"
 
 #include "directory/exceptions.h"
+#include "format/on_threads.h"
 #include "search/name_scan.h"
 
 #include <algorithm>
@@ -8,7 +9,6 @@
 #include <bit>
 #include <cstring>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -65,21 +65,7 @@ public:
             part(0u);
             return;
         }
-        std::vector<std::thread> threads;
-        threads.reserve(count_);
-        unsigned k = 1;
-        for (; k < count_; ++k) {
-            try {
-                threads.emplace_back(part, k);
-            } catch (const std::system_error&) {
-                break;  // no more threads to be had
-            }
-        }
-        for (unsigned rest = k; rest < count_; ++rest)
-            part(rest);
-        part(0u);
-        for (std::thread& t : threads)
-            t.join();
+        RunInParts(count_, [&](std::size_t k) { part(static_cast<unsigned>(k)); });
     }
 
 private:
