@@ -1312,6 +1312,8 @@ public:
                 std::rethrow_exception(failure_);
         }
         current_->Finish();
+        // A last line without its line break has ended too.
+        lines_.store(base_ + current_->LinesEnded(), std::memory_order_relaxed);
         if (currentPart_)
             first_.Absorb(*current_, base_);
     }

@@ -140,6 +140,29 @@ TEST(CsvFile, PartsAreJoinedInTheOrderAndLinesOfTheText) {
     EXPECT_EQ(csv.Streets.size(), 2u);
 }
 
+// A UTF-16 file cut inside its last character is refused at its last line, which ended without
+// its line break, whether the text filled one part or several.
+TEST(CsvFile, AUtf16FileCutShortIsRefusedAtItsLastLine) {
+    TTempDir dir;
+    for (const int records : {10000, 150000}) {
+        std::u16string text = u"phone,name,street\n";
+        for (int i = 0; i < records; ++i)
+            text += u"1" + std::u16string(5, u'0') + u",\u0418\u043C\u044F,S\n";
+        text.pop_back();  // the last line's break
+        std::string bytes = "\xFF\xFE";
+        for (const char16_t c : text) {
+            bytes += static_cast<char>(c & 0xFF);
+            bytes += static_cast<char>(c >> 8);
+        }
+        bytes += 'x';  // half a character
+        WriteText(dir / "cut.csv", bytes);
+        const TCsvFile file = ReadCsvFile({(dir / "cut.csv").string(), {}, {}});
+        ASSERT_FALSE(file.Table.Errors.empty()) << records;
+        EXPECT_EQ(file.Table.Errors.back().Reason, TCsvReason::Cut) << records;
+        EXPECT_EQ(file.Table.Errors.back().Line, records + 1) << records;
+    }
+}
+
 // A user at his limit of processes may start no thread: every part, scan, sort and write is done on
 // the one thread there is, to the same files.
 TEST(CsvFile, WithoutThreadsToBeHadTheSameFilesAreMade) {
