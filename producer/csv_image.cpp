@@ -113,8 +113,11 @@ private:
             bad_ += part.bad_;
             multi_ += part.multi_;
             lineFeeds_ += part.lineFeeds_;
+            // Only the part that reaches the text's end may end inside a character, and it is the
+            // last only when no run of bytes beyond ASCII took it past the later parts' starts.
+            if (!part.carried_.empty())
+                carried_ = part.carried_;
         }
-        carried_ = parts.back().carried_;
     }
     static constexpr std::size_t kParallelFrom = std::size_t{1} << 18;
 

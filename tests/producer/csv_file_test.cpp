@@ -140,6 +140,22 @@ TEST(CsvFile, PartsAreJoinedInTheOrderAndLinesOfTheText) {
     EXPECT_EQ(csv.Streets.size(), 2u);
 }
 
+// A name of 10 MB of Cyrillic letters that starts at an odd byte: every read block of the file
+// ends inside one of its letters, after a long run of bytes beyond ASCII. The file is UTF-8
+// throughout and read as such.
+TEST(CsvFile, ALetterCutByAReadBlockAfterALongNameIsStillUtf8) {
+    TTempDir dir;
+    std::string name;
+    for (int i = 0; i < 5'000'000; ++i)
+        name += "Я";
+    WriteText(dir / "long.csv", "phone,name,street\n12," + name + ",S\n");
+    const TCsvFile file = ReadCsvFile({(dir / "long.csv").string(), {}, {}});
+    EXPECT_EQ(file.Encoding, TCsvEncoding::Utf8);
+    ASSERT_TRUE(file.Table.Errors.empty()) << file.Table.Errors[0].Message;
+    ASSERT_EQ(file.Table.Records.size(), 1u);
+    EXPECT_EQ(file.Table.Names[file.Table.Records[0].Name], Cp1251(name));
+}
+
 // A UTF-16 file cut inside its last character is refused at its last line, which ended without
 // its line break, whether the text filled one part or several.
 TEST(CsvFile, AUtf16FileCutShortIsRefusedAtItsLastLine) {
