@@ -107,6 +107,8 @@ TFindForm::TFindForm(const TStringList& streets, int phoneDigits, QWidget* paren
 
 TFindForm::~TFindForm() = default;
 
+void TFindForm::SetPhoneDigits(int phoneDigits) { ui_->PhoneEdit->SetDigits(phoneDigits); }
+
 void TFindForm::FormCreate(const TStringList& streets) {
     QStringList items;
     items.reserve(streets.Count());

@@ -28,6 +28,9 @@ public:
     explicit TFindForm(const TStringList& streets, int phoneDigits = kShortPhoneDigits,
                        QWidget* parent = nullptr);
     ~TFindForm() override;
+    // The phone field as wide as phones of so many digits, as the constructor's phoneDigits makes
+    // it; for a dialog made before its directory's longest phone is known. Resets the field.
+    void SetPhoneDigits(int phoneDigits);
     TSearchKind GetSearchKind() const;
     // The page first, then its first field.
     void SelectSearchPage(TSearchKind kind);
