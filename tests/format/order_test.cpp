@@ -1,11 +1,8 @@
 #include "format/directory_order.h"
 #include "support/directory_fixture.h"
+#include "support/without_threads.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <numeric>
@@ -56,29 +53,18 @@ TEST(OrderTest, NameOrderWithoutThreadsToBeHad) {
         names += '\0';
         records.push_back(r);
     }
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Root is not held to the limit of processes; an ordinary user is.
-        const rlimit none{0, 0};
-        if (setgid(65534) != 0 || setuid(65534) != 0 || setrlimit(RLIMIT_NPROC, &none) != 0)
-            _exit(3);
+    const TRunWithoutThreads run = RunWithoutThreads([&] {
         const std::vector<std::int32_t> order =
             NameOrder(records, std::span<const char>(names.data(), names.size()));
-        const bool sorted =
-            order.size() == records.size() &&
-            std::is_sorted(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
-                return CompareCollated(names.data() + records[static_cast<std::size_t>(a)].NameOffset,
-                                       names.data() + records[static_cast<std::size_t>(b)].NameOffset) < 0;
-            });
-        _exit(sorted ? 0 : 4);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
-        GTEST_SKIP() << "no other user to be limited as";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return order.size() == records.size() &&
+               std::is_sorted(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+                   return CompareCollated(names.data() + records[static_cast<std::size_t>(a)].NameOffset,
+                                          names.data() + records[static_cast<std::size_t>(b)].NameOffset) < 0;
+               });
+    });
+    if (run.Skipped)
+        GTEST_SKIP() << run.Why;
+    EXPECT_TRUE(run.Passed) << run.Why;
 }
 
 TEST(OrderTest, RussianAlphabeticalAndNaturalHouseOrder) {

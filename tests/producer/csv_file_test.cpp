@@ -5,6 +5,7 @@
 #include "format/directory_image.h"
 #include "producer/csv_image.h"
 #include "support/directory_fixture.h"
+#include "support/without_threads.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -198,19 +196,8 @@ TEST(CsvFile, WithoutThreadsToBeHadTheSameFilesAreMade) {
     fs::permissions(dir / "big.csv", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     const std::vector<std::string> expected = BuiltFiles(dir / "big.csv");
     ASSERT_EQ(expected.back(), "0");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Root is not held to the limit of processes; an ordinary user is.
-        const rlimit none{0, 0};
-        if (setgid(65534) != 0 || setuid(65534) != 0 || setrlimit(RLIMIT_NPROC, &none) != 0)
-            _exit(3);
-        _exit(BuiltFiles(dir / "big.csv") == expected ? 0 : 4);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 3)
-        GTEST_SKIP() << "no other user to be limited as";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const TRunWithoutThreads run = RunWithoutThreads([&] { return BuiltFiles(dir / "big.csv") == expected; });
+    if (run.Skipped)
+        GTEST_SKIP() << run.Why;
+    EXPECT_TRUE(run.Passed) << run.Why;
 }
