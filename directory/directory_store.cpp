@@ -40,10 +40,9 @@ std::shared_ptr<TBigArray<std::int32_t>> NewOrderTable(const TBigArray<std::int3
     if (copy) {
         const std::int32_t* from = copy->Data();
         std::int32_t* to = table->Data();
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::int32_t r = from[i];
-            to[i] = static_cast<std::size_t>(static_cast<std::uint32_t>(r)) < n ? r : 0;
-        }
+        const auto records = static_cast<std::uint32_t>(n);
+        for (std::size_t i = 0; i < n; ++i)
+            to[i] = RecordOrZero(from[i], records);
     }
     return table;
 }

@@ -11,6 +11,13 @@
 #include <iterator>
 #include <span>
 
+// An entry of an order as a record number of a directory of records records: one that names no
+// record (a mapped index file written over since its check) reads as record 0. The entry is taken
+// by value, so the check and the use see the same one.
+inline std::int32_t RecordOrZero(std::int32_t entry, std::uint32_t records) {
+    return static_cast<std::uint32_t>(entry) < records ? entry : 0;
+}
+
 class TRecordNumbers {
 public:
     // No bound: the entries of a table the program filled itself.
@@ -105,8 +112,7 @@ private:
     static std::int32_t Entry(const std::int32_t* table, std::uint32_t bound, std::size_t i) {
         if (!table)
             return static_cast<std::int32_t>(i);
-        const std::int32_t r = table[i];  // read once: the check and the use see the same entry
-        return static_cast<std::uint32_t>(r) < bound ? r : 0;
+        return RecordOrZero(table[i], bound);
     }
     const std::int32_t* table_ = nullptr;
     std::uint32_t bound_ = kNoBound;

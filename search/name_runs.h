@@ -55,9 +55,7 @@ private:
     // An entry of an order as a record number. An order's table may be its file's pages, which
     // can be written over after the check at the load: an entry that names no record is taken as
     // record 0, as the store takes it.
-    std::int32_t RecordOf(std::int32_t entry) const {
-        return static_cast<std::uint32_t>(entry) < n_ ? entry : 0;
-    }
+    std::int32_t RecordOf(std::int32_t entry) const { return RecordOrZero(entry, n_); }
     // The record at position p of the order by name.
     std::int32_t NameOrderAt(std::size_t p) const {
         return byName_ ? RecordOf((*byName_)[p]) : static_cast<std::int32_t>(p);

@@ -205,14 +205,14 @@ std::size_t CollectPart(std::span<const std::int32_t> order, std::uint32_t recor
     std::size_t k = 0;
     if (!busy) {
         for (const std::int32_t e : order) {
-            const std::int32_t r = static_cast<std::uint32_t>(e) < records ? e : 0;
+            const std::int32_t r = RecordOrZero(e, records);
             const auto w = static_cast<std::size_t>(r) >> 6;
             if ((summary[w >> 6] >> (w & 63)) & 1 && map.Test(static_cast<std::size_t>(r)))
                 to[k++] = r;
         }
     } else {
         for (const std::int32_t e : order) {
-            const std::int32_t r = static_cast<std::uint32_t>(e) < records ? e : 0;
+            const std::int32_t r = RecordOrZero(e, records);
             to[k] = r;
             k += map.Test(static_cast<std::size_t>(r));
         }
@@ -325,8 +325,7 @@ std::int32_t CountMatches(const TDirectoryStore& store, const TSearchCriteria& c
             store.Order().Table(), threads, [&map, records](std::span<const std::int32_t> part, std::size_t) {
                 std::size_t count = 0;
                 for (const std::int32_t e : part)
-                    count +=
-                        map.Test(static_cast<std::uint32_t>(e) < records ? static_cast<std::size_t>(e) : 0);
+                    count += map.Test(static_cast<std::size_t>(RecordOrZero(e, records)));
                 return count;
             }));
     } catch (const std::bad_alloc&) {
