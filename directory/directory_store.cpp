@@ -116,8 +116,12 @@ void TDirectoryStore::LoadRecords() {
     const std::uint64_t n = static_cast<std::uint64_t>(SizeOf(file, path)) / sizeof(TAddressRecord);
     CheckRecordCount(n);
 
-    // Whole records only: the bytes of a trailing partial record are never read.
-    records_ = TBigArray<TAddressRecord>::FromFile(file.Get(), n);
+    // Whole records only: the bytes of a trailing partial record are never read. Their pages come
+    // in as they are read, on the thread that reads them: the kernel puts a file's pages in place
+    // a page at a time on the one thread that asks, so pages put in at the load cost a pass of
+    // their own, where a search's parts bring in each its own share at once, and a first page of
+    // the grid or a name search brings in only the records it shows.
+    records_ = TBigArray<TAddressRecord>::FromFile(file.Get(), n, TPagesIn::OnFirstRead);
     recordCount_ = static_cast<std::int32_t>(n);
     SetOrder(skPhone);
 }

@@ -71,8 +71,9 @@ public:
 private:
     // Below this a thread's start would eat what it saves (the row "phone / address / name search
     // in the file order on several threads" of bench/README.md measures a pass at 1M, 4M and 16M).
-    static constexpr std::size_t kEntriesAThread = std::size_t{1} << 20;
-    static constexpr unsigned kMostThreads = 4;  // past this the memory, not the cores, sets the pace
+    // A part also brings in its records' pages, which is most of a first pass's work.
+    static constexpr std::size_t kEntriesAThread = std::size_t{1} << 17;
+    static constexpr unsigned kMostThreads = 8;  // past this the memory, not the cores, sets the pace
     std::size_t n_;
     unsigned count_ = 1;
     std::size_t step_ = 0;

@@ -1,9 +1,10 @@
-// What of the files a load brings into memory: every page of the records at once (a search reads
-// them all, and a fault for each would cost more than the read), the names none until they are
-// read (a search by phone or address reads no name). The page cache is emptied of both files
-// first, so that what mincore finds resident after the load is what the load itself read.
+// What of the files a load brings into memory: none of their pages, which come in as they are
+// read, on the thread that reads them (a search's parts each bring in their own records at once);
+// a search by phone then brings in every record and no name. The page cache is emptied of both
+// files first, so that what mincore finds resident is what the program itself read.
 
 #include "directory/directory_store.h"
+#include "search/search.h"
 #include "support/directory_fixture.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ bool DropFromCache(const std::filesystem::path& file) {
     return dropped;
 }
 
-TEST(Residency, ALoadBringsInEveryRecordAndNoName) {
+TEST(Residency, ALoadBringsInNothingAndAPhoneSearchEveryRecordAndNoName) {
     // About a megabyte of each, below the size that is mapped on huge pages.
     constexpr int kRecords = 40000;
     std::vector<TFixtureEntry> entries;
@@ -64,6 +65,13 @@ TEST(Residency, ALoadBringsInEveryRecordAndNoName) {
     store.LoadDirectory(dir.Path());
     ASSERT_EQ(store.RecordCount(), kRecords);
     ASSERT_GT(store.Names().size(), 16 * kPage);
+    EXPECT_LT(Resident(store.Records().data(), store.Records().size_bytes()), 0.05);
+    EXPECT_LT(Resident(store.Names().data(), store.Names().size()), 0.05);
+
+    TSearchCriteria none;
+    none.Kind = skPhone;
+    none.PhoneWanted = 999999;
+    EXPECT_EQ(CountMatches(store, none, TSearchThreads::Several), 0);
     EXPECT_EQ(Resident(store.Records().data(), store.Records().size_bytes()), 1.0);
     EXPECT_LT(Resident(store.Names().data(), store.Names().size()), 0.05);
 }
