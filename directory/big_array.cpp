@@ -3,6 +3,7 @@
 #include "directory/exceptions.h"
 #include "directory/file_io.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <csignal>
@@ -195,6 +196,27 @@ TRawPages& TRawPages::operator=(TRawPages&& other) noexcept {
         guard_ = std::exchange(other.guard_, -1);
     }
     return *this;
+}
+
+void PagesNotNeededNow(const void* data, std::size_t bytes) {
+    if (!data || bytes == 0)
+        return;
+    const auto first = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t last = first + bytes;
+    // The slots name the mapped files alone; the lock keeps a slot's mapping from being let go
+    // meanwhile (its owner takes the lock to free the slot before it unmaps).
+    std::lock_guard lock(gGuardedLock);
+    for (const TGuardedRange& range : gGuarded) {
+        const std::uintptr_t end = range.End.load(std::memory_order_relaxed);
+        const std::uintptr_t begin = range.Begin.load(std::memory_order_relaxed);
+        if (end == 0 || last <= begin || first >= end)
+            continue;
+        const std::uintptr_t from = std::max(first, begin) & ~(gPageSize - 1);
+        const std::uintptr_t to = std::min((last + gPageSize - 1) & ~(gPageSize - 1), end);
+        // A private read-only mapping holds no page of its own but the zero pages of a file cut
+        // short (OnBusError), which read as zeros again: only the process's entries go, never bytes.
+        ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+    }
 }
 
 void ReadPages(int handle, void* data, std::size_t bytes) {

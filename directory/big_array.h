@@ -8,6 +8,7 @@
 
 #include "directory/exceptions.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -52,6 +53,30 @@ private:
 
 // Reads up to bytes from the handle's position into data; a short file leaves the rest as it was.
 void ReadPages(int handle, void* data, std::size_t bytes);
+
+// These pages are not needed now: where [data, data + bytes) is a mapped file's (MapFile), the
+// process lets go of its hold on the pages around it, whole pages, the first and last it touches
+// included. Their bytes stay the file's: a later read brings them in again from the page cache, as
+// the first read did, and until then they are not counted in the process's memory. Safe beside
+// other threads reading the same pages (they bring them in again). Memory that is not a mapped
+// file's is left as it is: its pages hold the only copy of its bytes.
+void PagesNotNeededNow(const void* data, std::size_t bytes);
+
+// The bytes a pass made once (ReadOnce) holds in memory at a time.
+inline constexpr std::size_t kOnceWindowBytes = std::size_t{8} << 20;
+
+// A pass made once over items, such as a check or a hash at the load: visit is called with the
+// items a window at a time, in order, and each window's pages are let go after it
+// (PagesNotNeededNow), so that a pass over a mapped file leaves none of it behind in the process.
+template <class T, class Visit>
+void ReadOnce(std::span<const T> items, Visit&& visit) {
+    constexpr std::size_t kWindow = kOnceWindowBytes / sizeof(T) > 0 ? kOnceWindowBytes / sizeof(T) : 1;
+    for (std::size_t first = 0; first < items.size(); first += kWindow) {
+        const std::span<const T> window = items.subspan(first, std::min(kWindow, items.size() - first));
+        visit(window);
+        PagesNotNeededNow(window.data(), window.size_bytes());
+    }
+}
 
 template <class T>
 class TBigArray {
