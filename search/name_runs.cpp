@@ -35,12 +35,16 @@ bool ListsEachRecordOnce(std::span<const std::int32_t> order, std::size_t count)
     if (order.size() != count)
         return false;
     TRecordBits seen(count);
-    for (const std::int32_t r : order) {
-        if (r < 0 || static_cast<std::size_t>(r) >= count || seen.Test(r))
-            return false;
-        seen.Set(r);
-    }
-    return true;
+    bool once = true;
+    ReadOnce(order, [&](std::span<const std::int32_t> window) {
+        for (std::size_t i = 0; i < window.size() && once; ++i) {
+            const std::int32_t r = window[i];
+            once = r >= 0 && static_cast<std::size_t>(r) < count && !seen.Test(r);
+            if (once)
+                seen.Set(r);
+        }
+    });
+    return once;
 }
 
 std::unique_ptr<const TNameRuns> TNameRuns::Make(const TDirectoryStore& store,
@@ -60,12 +64,33 @@ std::unique_ptr<const TNameRuns> TNameRuns::Make(const TDirectoryStore& store,
             runs->byAddressOnce_ = true;
         }
         std::vector<std::int32_t> offsetOfRun;
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::int32_t offset = records[static_cast<std::size_t>(runs->NameOrderAt(i))].NameOffset;
+        std::size_t i = 0;  // the position of the order by name
+        auto next = [&](std::int32_t offset) {
             if (i == 0 || offset != offsetOfRun.back()) {
                 runs->start_.push_back(static_cast<std::uint32_t>(i));
                 offsetOfRun.push_back(offset);
             }
+            ++i;
+        };
+        // The passes read each file once, in its own order: the name order's walk reads the
+        // offsets gathered from the records, not the records themselves at random, which would
+        // bring every page of them in at once.
+        if (!runs->byName_) {
+            ReadOnce(records, [&next](std::span<const TAddressRecord> window) {
+                for (const TAddressRecord& r : window)
+                    next(r.NameOffset);
+            });
+        } else {
+            TBigArray<std::int32_t> offsetOf(n);
+            std::size_t r = 0;
+            ReadOnce(records, [&offsetOf, &r](std::span<const TAddressRecord> window) {
+                for (const TAddressRecord& record : window)
+                    offsetOf[r++] = record.NameOffset;
+            });
+            ReadOnce(runs->byName_->Span(), [&](std::span<const std::int32_t> window) {
+                for (const std::int32_t entry : window)
+                    next(offsetOf[static_cast<std::size_t>(runs->RecordOf(entry))]);
+            });
         }
         runs->start_.push_back(static_cast<std::uint32_t>(n));
         runs->start_.shrink_to_fit();

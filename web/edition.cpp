@@ -16,20 +16,42 @@
 
 namespace {
 
-// A hash of bytes a word at a time: the edition's name, made once at its load.
+// A hash of bytes a word at a time: the edition's name, made once at its load. An item's bytes
+// may come in pieces (a mapped file's, a window at a time): the hash is the same as of the item
+// given whole.
 class TContentHash {
 public:
     void Add(std::span<const char> bytes) {
+        Feed(bytes);
+        EndItem();
+    }
+    void Feed(std::span<const char> bytes) {
         std::size_t i = 0;
-        for (; i + 8 <= bytes.size(); i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, bytes.data() + i, 8);
-            Mix(w);
+        if (pending_ > 0) {
+            i = std::min(bytes.size(), sizeof word_ - pending_);
+            std::memcpy(word_ + pending_, bytes.data(), i);
+            pending_ += i;
+            if (pending_ < sizeof word_) {
+                itemBytes_ += bytes.size();
+                return;
+            }
+            MixWord(word_);
+            pending_ = 0;
         }
+        for (; i + 8 <= bytes.size(); i += 8)
+            MixWord(bytes.data() + i);
+        pending_ = bytes.size() - i;
+        std::memcpy(word_, bytes.data() + i, pending_);
+        itemBytes_ += bytes.size();
+    }
+    // The end of an item: its last bytes, then its length.
+    void EndItem() {
         std::uint64_t tail = 0;
-        std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+        std::memcpy(&tail, word_, pending_);
         Mix(tail);
-        Mix(bytes.size());
+        Mix(itemBytes_);
+        pending_ = 0;
+        itemBytes_ = 0;
     }
     std::string Text() const {
         char text[17];
@@ -38,11 +60,19 @@ public:
     }
 
 private:
+    void MixWord(const char* bytes) {
+        std::uint64_t w;
+        std::memcpy(&w, bytes, 8);
+        Mix(w);
+    }
     void Mix(std::uint64_t w) {
         hash_ = (hash_ ^ w) * 0x9E3779B97F4A7C15u;
         hash_ ^= hash_ >> 29;
     }
     std::uint64_t hash_ = 0x6A09E667F3BCC908u;
+    char word_[8] = {};  // the bytes of an item's word not yet whole
+    std::size_t pending_ = 0;
+    std::uint64_t itemBytes_ = 0;
 };
 
 template <class T>
@@ -64,25 +94,45 @@ TEdition::TEdition(const std::filesystem::path& folder, std::string seen) : seen
         if (!store_.IsFileOrder())
             order.Table = store_.OrderTable();
         store_.SetOrder(skPhone);  // the table stays the order's: the store lets it go
+        // Taking a mapped order checked every entry of it: those pages are not needed until a
+        // request walks the order.
+        if (order.Table)
+            PagesNotNeededNow(order.Table->Data(), order.Table->Span().size_bytes());
     }
+    // Every pass over the files here is made once, a window at a time (ReadOnce): what the load
+    // read is not left counted in the server's memory, which then holds only what requests read.
+    TContentHash hash;
     const std::span<const TAddressRecord> records = store_.Records();
-    phoneSorted_ =
-        std::is_sorted(records.begin(), records.end(),
-                       [](const TAddressRecord& a, const TAddressRecord& b) { return a.Phone < b.Phone; });
-    phoneDigits_ = LongestPhoneDigits(records);
+    bool sorted = true;
+    std::int32_t lastPhone = INT32_MIN;
+    ReadOnce(records, [&](std::span<const TAddressRecord> window) {
+        const auto byPhone = [](const TAddressRecord& a, const TAddressRecord& b) {
+            return a.Phone < b.Phone;
+        };
+        sorted = sorted && window.front().Phone >= lastPhone &&
+                 std::is_sorted(window.begin(), window.end(), byPhone);
+        lastPhone = window.back().Phone;
+        phoneDigits_ = std::max(phoneDigits_, LongestPhoneDigits(window));
+        hash.Feed(BytesOf(window));
+    });
+    hash.EndItem();
+    phoneSorted_ = sorted;
+    ReadOnce(store_.Names(), [&hash](std::span<const char> window) { hash.Feed(window); });
+    hash.EndItem();
+    for (int i = 0; i < store_.Streets().Count(); ++i)
+        hash.Add(store_.Streets()[i]);
+    for (const TEditionOrder* order : {&byName_, &byAddress_}) {
+        if (order->Table)
+            ReadOnce(order->Table->Span(),
+                     [&hash](std::span<const std::int32_t> window) { hash.Feed(BytesOf(window)); });
+        hash.EndItem();
+    }
+    id_ = hash.Text();
+
     auto readable = [](const TEditionOrder& order) {
         return order.Unreadable.empty() ? std::optional(order.Table) : std::nullopt;
     };
     nameRuns_ = TNameRuns::Make(store_, readable(byName_), readable(byAddress_));
-
-    TContentHash hash;
-    hash.Add(BytesOf(records));
-    hash.Add(store_.Names());
-    for (int i = 0; i < store_.Streets().Count(); ++i)
-        hash.Add(store_.Streets()[i]);
-    for (const TEditionOrder* order : {&byName_, &byAddress_})
-        hash.Add(order->Table ? BytesOf(order->Table->Span()) : std::span<const char>());
-    id_ = hash.Text();
 }
 
 const TEditionOrder& TEdition::Order(TSearchKind kind) const {
