@@ -8,7 +8,7 @@
 #    and beside the rate of that search run in one process a hardware thread at once;
 #  - the p99 latency under that load beside the search alone;
 #  - the server's peak memory beside the two files (Address.dbd, Address.dbn) plus its own start
-#    (the peak of the server on an empty city);
+#    (the peak of the server on an empty city); and what it holds after each kind of request;
 #  - a new client's search with 1,000 idle keep-alive connections and 100 clients sending their
 #    headers a byte a second held open.
 # Every server listens on 127.0.0.1 on a free port and every run is bounded in time. The tables go
@@ -76,6 +76,8 @@ wrk_run() {
 }
 median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 hwm_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
+rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+mb() { awk -v k="$1" 'BEGIN {printf "%.0f", k / 1024}'; }
 
 # The tables to the results file too; everything below runs in this shell, so that the servers it
 # starts are the ones the trap stops.
@@ -93,9 +95,10 @@ exec > >(tee "$results")
     fi
     start_web "$dir" "$threads"
     base=http://127.0.0.1:$port
-    # An exact phone of the middle of the file, and a rare surname's first page.
-    phone=$("$cli" find --dir "$dir" --phone 0 | sed -n "$((n / 2))p" | cut -f1)
-    name=$("$cli" find --dir "$dir" --phone 0 | sed -n "$((n / 2))p" | cut -f2 | cut -d' ' -f1)
+    # An exact phone of the middle of the file, and a rare surname's first page; its street and
+    # house for the searches by address below.
+    IFS=$'\t' read -r phone name street house _ < <("$cli" find --dir "$dir" --phone 0 | sed -n "$((n / 2))p")
+    name=${name%% *}
     name_query=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.urlencode({"name": sys.argv[1]}))' "$name")
 
     # nginx serving the API's answer as a file, the same bytes with the same headers' weight.
@@ -128,6 +131,9 @@ CONF
       wrk_run "http://127.0.0.1:$nginx_port/find" 64
       echo "$a $rate" >>"$scratch/phone.txt"
     done
+    # What the server holds once it has answered them: the pages of the phone's binary search.
+    phone_rss=$(rss_kb "$pid")
+    phone_hwm=$(hwm_kb "$pid")
     phone_ratio=$(awk '{print $1 / $2}' "$scratch/phone.txt" | median)
     phone_rate=$(awk '{print $1}' "$scratch/phone.txt" | median)
     nginx_rate=$(awk '{print $2}' "$scratch/phone.txt" | median)
@@ -138,6 +144,9 @@ CONF
     web_port=$port
     web_pid=$pid
     base=http://127.0.0.1:$web_port
+    # The load's own peak, before any request.
+    loaded_rss=$(rss_kb "$web_pid")
+    loaded_hwm=$(hwm_kb "$web_pid")
     : >"$scratch/name.txt"
     for _ in $(seq "$pairs"); do
       read -r alone matches cores runs_bytes < <("$search" "$dir" "$name_query" 5)
@@ -164,6 +173,7 @@ CONF
 
     # The memory before the crowd below, whose connections each take their request's room.
     peak=$(hwm_kb "$web_pid")
+    name_rss=$(rss_kb "$web_pid")
     crowd=$(python3 - "$web_port" "$name_query" <<'PY'
 import resource, socket, sys, threading, time, http.client
 port, query = int(sys.argv[1]), sys.argv[2]
@@ -208,6 +218,24 @@ print(f"{times[len(times) // 2] * 1000:.1f}")
 PY
 )
     crowd_peak=$(hwm_kb "$web_pid")
+    # Other kinds of request, each on a server of its own, asked five times: a request that walks
+    # an order, or reads rows all over the records, brings those pages into the server, and they
+    # stay there (the page cache's pages, counted in every process that maps them).
+    edition=$(curl -sf "$base/healthz" | python3 -c 'import json, sys; print(json.load(sys.stdin)["edition"])')
+    address_query=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.urlencode({"street": sys.argv[1], "house": sys.argv[2]}))' "$street" "$house")
+    kinds=(
+      "the name search's page from match 5,500, in the order by name|$name_query&order=name&cursor=$edition-5500"
+      "the same in the order by address|$name_query&order=address&cursor=$edition-5500"
+      "a search by street and house (a walk of every record)|$address_query"
+      "the same in the order by address|$address_query&order=address"
+    )
+    : >"$scratch/kinds.txt"
+    for kind in "${kinds[@]}"; do
+      start_web "$dir" "$cores"
+      for _ in 1 2 3 4 5; do curl -sf "http://127.0.0.1:$port/api/v1/find?${kind#*|}" >/dev/null; done
+      echo "${kind%%|*}|$(rss_kb "$pid")|$(hwm_kb "$pid")" >>"$scratch/kinds.txt"
+      kill "$pid"
+    done
     files=$(($(stat -L -c %s "$dir/Address.dbd") + $(stat -L -c %s "$dir/Address.dbn")))
     # The two orders are held as read, as find --order reads them.
     orders=$(($(stat -L -c %s "$dir/Address.iad") + $(stat -L -c %s "$dir/Address.ina")))
@@ -245,6 +273,18 @@ PY
       "$(awk -v a="$crowd_peak" -v b="$peak" 'BEGIN {print a / b}')"
     printf '| a new client'"'"'s search beside 1,000 idle and 100 slow connections, ms (median of 5) | %s | 1,000 ms | %.3f | below 1 |\n' \
       "$crowd" "$(awk -v c="$crowd" 'BEGIN {print c / 1000}')"
+    echo
+    echo "What the server holds (VmRSS) after each kind of request, and its peak (VmHWM), MB, beside the"
+    echo "two files and its own start, $(mb $(((files / 1024) + own))) MB:"
+    echo
+    echo "| after | held | peak |"
+    echo "|---|---|---|"
+    echo "| the load, before any request | $(mb "$loaded_rss") | $(mb "$loaded_hwm") |"
+    echo "| the name search's first page (the runs above) | $(mb "$name_rss") | $(mb "$peak") |"
+    echo "| an exact phone (the runs above, the server on $threads threads) | $(mb "$phone_rss") | $(mb "$phone_hwm") |"
+    while IFS='|' read -r what held top; do
+      echo "| $what | $(mb "$held") | $(mb "$top") |"
+    done <"$scratch/kinds.txt"
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     pids=()
   done
