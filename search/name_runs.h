@@ -31,7 +31,9 @@ public:
     // The runs of the order by name over store's records: byName is its table as read, none for
     // the file order, and nullopt when it cannot be read. No runs when it does not list every
     // record once. byAddress, given the same way, is kept to answer in its order when it too
-    // lists every record once. Raises EOutOfMemory when memory for the runs cannot be had.
+    // lists every record once. The records and each order are read once, a window at a time,
+    // and their pages let go after it (ReadOnce): a load leaves none of them held. Raises
+    // EOutOfMemory when memory for the runs cannot be had.
     static std::unique_ptr<const TNameRuns> Make(const TDirectoryStore& store,
                                                  const std::optional<TTable>& byName,
                                                  const std::optional<TTable>& byAddress);
@@ -72,5 +74,6 @@ private:
     std::vector<std::uint32_t> runOf_;
 };
 
-// True when order holds each of the record numbers 0 to count - 1 exactly once.
+// True when order holds each of the record numbers 0 to count - 1 exactly once; a pass made once
+// (ReadOnce), which lets a mapped order's pages go after it.
 bool ListsEachRecordOnce(std::span<const std::int32_t> order, std::size_t count);

@@ -233,6 +233,14 @@ TEST(ListsEachRecordOnce, TellsAPermutationFromTheRest) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ListsEachRecordOnce(c.order, c.count), c.once) << ::testing::PrintToString(c.order);
+
+    // An order read a window at a time: a record named again in a later window than the first.
+    const std::size_t window = kOnceWindowBytes / sizeof(std::int32_t);
+    std::vector<std::int32_t> order(window + 10);
+    std::iota(order.begin(), order.end(), 0);
+    EXPECT_TRUE(ListsEachRecordOnce(order, order.size()));
+    order[window] = 7;
+    EXPECT_FALSE(ListsEachRecordOnce(order, order.size()));
 }
 
 }  // namespace
