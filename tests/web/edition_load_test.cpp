@@ -120,3 +120,34 @@ TEST(EditionLoad, LeavesNoneOfTheFilesHeldAndANameSearchReadsOnlyItsOwn) {
     EXPECT_LT(FileResidentBytes(dir / kNameIndexFile), kRecords * sizeof(std::int32_t) / 4);
     EXPECT_EQ(FileResidentBytes(dir / kAddressIndexFile), 0u);
 }
+
+TEST(EditionLoad, FilesCutShortAfterTheLoadReadAsZeroBytesWhereTheirPagesWereLetGo) {
+    TTempDir dir;
+    SaveDirectoryImage(dir.Path(), City());
+    const TEdition edition(dir.Path(), "");
+    ASSERT_TRUE(edition.PhoneSorted());
+    ASSERT_NE(edition.Order(skName).Table, nullptr);
+    // One record left of the records, nothing of the order by name: its entries read as record 0.
+    std::filesystem::resize_file(dir / kRecordsFile, sizeof(TAddressRecord));
+    std::filesystem::resize_file(dir / kNameIndexFile, 0);
+    TSearchCriteria phone;
+    phone.Kind = skPhone;
+    phone.PhoneWanted = 100000 + static_cast<std::int32_t>(kRecords / 2);
+    // A name of few records, a text in every name (the runs' map of a bit a record), a phone.
+    for (const TSearchCriteria& criteria : {NameWanted("NAME1#"), NameWanted("NAME"), phone}) {
+        for (const TSearchKind kind : {skPhone, skName, skAddress}) {
+            SCOPED_TRACE(criteria.NameWanted + " in order " + std::to_string(kind));
+            TMatches matches;
+            edition.Search(criteria, kind, 0, 100, matches);
+            for (const std::int32_t r : matches.Items())
+                ASSERT_TRUE(r >= 0 && r < static_cast<std::int32_t>(kRecords)) << r;
+            if (kind == skName && criteria.Kind == skName) {
+                for (const std::int32_t r : matches.Items())
+                    EXPECT_EQ(r, 0);
+            }
+        }
+    }
+    // The names cut too: no name holds the text any more.
+    std::filesystem::resize_file(dir / kNamesFile, 0);
+    EXPECT_EQ(CountOf(edition, "NAME1#"), 0);
+}
