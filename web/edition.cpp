@@ -26,6 +26,8 @@ public:
         EndItem();
     }
     void Feed(std::span<const char> bytes) {
+        if (bytes.empty())
+            return;  // an empty item's bytes may be no pointer at all
         std::size_t i = 0;
         if (pending_ > 0) {
             i = std::min(bytes.size(), sizeof word_ - pending_);
