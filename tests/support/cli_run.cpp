@@ -22,6 +22,9 @@ TRun Spawn(const char* program, const std::vector<std::string>& args, const fs::
     posix_spawn_file_actions_addopen(&actions, 0, input ? in.c_str() : "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Only the three standard descriptors, as a user's shell gives them: one that the test's own
+    // runner left open (a lock, a job server's pipe) would count against a limit a test sets.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (!cwd.empty())
         posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     std::vector<char*> argv{const_cast<char*>(program)};
