@@ -5,6 +5,7 @@
 #include "search/name_scan.h"
 #include "search/search.h"
 #include "support/directory_fixture.h"
+#include "support/name_criteria.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +16,6 @@
 #include <vector>
 
 namespace {
-
-TSearchCriteria NameCriteria(std::string text) {
-    TSearchCriteria c;
-    c.Kind = skName;
-    c.NameWanted = std::move(text);
-    return c;
-}
 
 bool RuleHolds(const std::string& names, const std::string& text, std::int32_t offset) {
     TAddressRecord r = MakeRecord(1, offset, "", 0, 0, 1);

@@ -5,6 +5,7 @@
 #include "search/name_runs.h"
 #include "search/search.h"
 #include "support/directory_fixture.h"
+#include "support/name_criteria.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,6 @@
 #include <vector>
 
 namespace {
-
-TSearchCriteria NameCriteria(std::string text) {
-    TSearchCriteria c;
-    c.Kind = skName;
-    c.NameWanted = std::move(text);
-    return c;
-}
 
 class NameRunsTest : public ::testing::Test {
 protected:

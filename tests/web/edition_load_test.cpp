@@ -5,6 +5,7 @@
 
 #include "producer/set_switch.h"
 #include "support/directory_fixture.h"
+#include "support/name_criteria.h"
 #include "support/process_memory.h"
 #include "web/edition.h"
 
@@ -40,16 +41,9 @@ TDirectoryImage City(const std::function<void(TDirectoryImage&)>& change = {}) {
     return image;
 }
 
-TSearchCriteria NameWanted(const std::string& name) {
-    TSearchCriteria c;
-    c.Kind = skName;
-    c.NameWanted = name;
-    return c;
-}
-
 std::int32_t CountOf(const TEdition& edition, const std::string& name) {
     TMatches matches;
-    edition.Search(NameWanted(name), skPhone, 0, 100, matches);
+    edition.Search(NameCriteria(name), skPhone, 0, 100, matches);
     return matches.GetCount();
 }
 
@@ -113,7 +107,7 @@ TEST(EditionLoad, LeavesNoneOfTheFilesHeldAndANameSearchReadsOnlyItsOwn) {
     const std::string name = "NAME" + std::to_string(kRecords / kNameRecords / 2) + '#';
     for (const TSearchKind kind : {skPhone, skName}) {
         TMatches matches;
-        edition.Search(NameWanted(name), kind, 0, 100, matches);
+        edition.Search(NameCriteria(name), kind, 0, 100, matches);
         EXPECT_EQ(matches.GetCount(), static_cast<std::int32_t>(kNameRecords));
     }
     EXPECT_LT(FileResidentBytes(dir / kRecordsFile), kRecords * sizeof(TAddressRecord) / 4);
@@ -134,7 +128,7 @@ TEST(EditionLoad, FilesCutShortAfterTheLoadReadAsZeroBytesWhereTheirPagesWereLet
     phone.Kind = skPhone;
     phone.PhoneWanted = 100000 + static_cast<std::int32_t>(kRecords / 2);
     // A name of few records, a text in every name (the runs' map of a bit a record), a phone.
-    for (const TSearchCriteria& criteria : {NameWanted("NAME1#"), NameWanted("NAME"), phone}) {
+    for (const TSearchCriteria& criteria : {NameCriteria("NAME1#"), NameCriteria("NAME"), phone}) {
         for (const TSearchKind kind : {skPhone, skName, skAddress}) {
             SCOPED_TRACE(criteria.NameWanted + " in order " + std::to_string(kind));
             TMatches matches;
